@@ -1,0 +1,21 @@
+#include "StationFont.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace {
+constexpr int characterHeightPixels = 11;
+}
+
+QFont stationFont()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/station-sans.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    QFont font(family);
+    font.setPixelSize(characterHeightPixels);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}

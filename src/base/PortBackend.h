@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Where the bytes ordered for the parallel port's data register go.
+// A backend writes each byte at once: no buffering, no read-back, no delay.
+class PortBackend {
+public:
+    virtual ~PortBackend() = default;
+    // Puts the byte on D0..D7. A refusal is the backend's to log; it never throws.
+    virtual void write(std::uint8_t byte) = 0;
+    // One line for the window title and the logs, e.g. "ppdev:/dev/parport0".
+    virtual std::string description() const = 0;
+};
+
+// Thrown while opening a backend named on the command line.
+class PortOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PortOpenResult {
+    std::unique_ptr<PortBackend> port;
+    std::string warning;  // non-empty when `auto` fell back to the virtual port
+};
+
+// SPEC is one of auto, none, io:ADDRESS, ppdev:DEVICE, trace:PATH.
+// Throws PortOpenError for a malformed SPEC or one that cannot be opened.
+PortOpenResult openPort(const std::string &spec);

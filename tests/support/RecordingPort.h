@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PortBackend.h"
+
+#include <cstdint>
+#include <vector>
+
+// Stands in for the parallel port: remembers every byte ordered, in order,
+// and installs itself as the port of SendToBase for its lifetime.
+class RecordingPort final : public PortBackend {
+public:
+    RecordingPort();
+    ~RecordingPort() override;
+    RecordingPort(const RecordingPort &) = delete;
+    RecordingPort &operator=(const RecordingPort &) = delete;
+
+    void write(std::uint8_t byte) override { bytes.push_back(byte); }
+    std::string description() const override { return "recording"; }
+    // The bytes ordered since the last call.
+    std::vector<std::uint8_t> take();
+
+    std::vector<std::uint8_t> bytes;
+
+private:
+    PortBackend *previous_;
+};
