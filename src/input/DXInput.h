@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DXInputStates.h"
+#include "InputDevice.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+// The direction input: the keyboard and the first joystick, opened once at
+// creation and sampled at every Update while the main window is in front.
+class TDXInput : public QObject {
+    Q_OBJECT
+public:
+    explicit TDXInput(QWidget *mainWindow, QObject *parent = nullptr);
+    ~TDXInput() override;
+
+    // Samples the joystick, then the keyboard, and makes States their union;
+    // an empty set while the main window is not the foreground window.
+    void Update();
+    // The states held at the last Update; empty before the first.
+    const TDXInputStates &States() const;
+
+private:
+    bool mainWindowInFront() const;
+
+    QPointer<QWidget> mainWindow_;
+    std::unique_ptr<InputDevice> joystick_; // null: none, or it failed to open
+    std::unique_ptr<InputDevice> keyboard_; // null: it failed to open
+    TDXInputStates states_;
+};
