@@ -1,0 +1,23 @@
+#include "ErrorBox.h"
+
+#include <QFileInfo>
+#include <QTextCodec>
+
+QString applicationTitle(const QString &programPath)
+{
+    const QString name = QFileInfo(programPath).completeBaseName();
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString errorBoxText(const QString &message)
+{
+    if (message.isEmpty())
+        return message;
+    // The stop rule compares bytes of the system's single-byte character set;
+    // a character it cannot hold is written there as "?".
+    static QTextCodec *const codec = QTextCodec::codecForName("windows-1252");
+    const QByteArray last = codec->fromUnicode(message.right(1));
+    if (!last.isEmpty() && static_cast<unsigned char>(last.back()) > '.')
+        return message + QLatin1Char('.');
+    return message;
+}

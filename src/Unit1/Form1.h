@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// The one window of the station: the view of the base on the left, the
+// command panel and the network panel on the right. The panel keeps its
+// state in its controls; `Connected` is the only flag of its own.
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(const QString &portDescription, QWidget *parent = nullptr);
+
+    QWidget *DXDraw = nullptr;
+    QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
+                *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr,
+                *Button9 = nullptr, *Button10 = nullptr, *Button11 = nullptr, *Button12 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
+                 *RadioButton4 = nullptr, *RadioButton5 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+
+    bool Connected = false;
+    std::int32_t BaseX = 0;
+    std::int32_t BaseY = 0;
+    std::uint8_t LastRelayed = 0;
+
+    void FormActivate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+
+    bool KeyboardSteering() const;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildControls();
+    void bindControls();
+    void connectHandlers();
+    void keepNetworkPanelLook();
+    void ArrowClick(std::uint8_t code);
+    void setConnectedControlsEnabled(bool connected);
+
+    bool activated_ = false;
+};
+
+// Where a window of the given outer size starts so that it stands centred:
+// integer division truncating toward zero, nothing clamped.
+int centredOrigin(int screenSize, int outerSize);

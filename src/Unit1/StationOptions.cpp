@@ -1,0 +1,63 @@
+#include "StationOptions.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+constexpr int usageError = 2;
+
+ParsedCommandLine failure(const QString &message)
+{
+    return {std::nullopt, QStringLiteral("basestation: %1\nTry 'basestation --help'.\n").arg(message), usageError};
+}
+
+std::optional<quint16> tcpPort(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value == 0 || value > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(value);
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Control station for a robot base on the parallel port."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Where orders go: auto (default), none, io:0x378, "
+                                                 "ppdev:/dev/parportN or trace:PATH."),
+                                  QStringLiteral("SPEC"), QStringLiteral("auto"));
+    const QCommandLineOption listenPort(QStringLiteral("listen-port"),
+                                        QStringLiteral("TCP port this station's message server listens on (6711)."),
+                                        QStringLiteral("N"), QStringLiteral("6711"));
+    const QCommandLineOption serverPort(QStringLiteral("server-port"),
+                                        QStringLiteral("TCP port of the server station messages go to (6711)."),
+                                        QStringLiteral("N"), QStringLiteral("6711"));
+    parser.addOptions({help, version, port, listenPort, serverPort});
+
+    if (!parser.parse(arguments))
+        return failure(parser.errorText());
+    if (parser.isSet(help))
+        return {std::nullopt, QStringLiteral("Usage: basestation [options]\n") + parser.helpText().section('\n', 1), 0};
+    if (parser.isSet(version))
+        return {std::nullopt, QStringLiteral("basestation " BASESTATION_VERSION "\n"), 0};
+    if (!parser.positionalArguments().isEmpty())
+        return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    StationOptions options;
+    options.portSpec = parser.value(port);
+    const std::optional<quint16> listen = tcpPort(parser.value(listenPort));
+    const std::optional<quint16> server = tcpPort(parser.value(serverPort));
+    if (!listen)
+        return failure(QStringLiteral("bad --listen-port '%1' (expected 1 to 65535)").arg(parser.value(listenPort)));
+    if (!server)
+        return failure(QStringLiteral("bad --server-port '%1' (expected 1 to 65535)").arg(parser.value(serverPort)));
+    options.listenPort = *listen;
+    options.serverPort = *server;
+    return {options, {}, 0};
+}

@@ -1,0 +1,48 @@
+#include "Form1.h"
+#include "PortBackend.h"
+#include "SendToBase.h"
+#include "StationOptions.h"
+#include "TApplication.h"
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Options and the port are settled before any window opens, so a bad
+    // command line fails at once, also without a display.
+    const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));
+    if (!parsed.options) {
+        std::fputs(parsed.output.toLocal8Bit().constData(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
+    }
+    PortOpenResult port;
+    try {
+        port = openPort(parsed.options->portSpec.toStdString());
+    } catch (const PortOpenError &error) {
+        std::fprintf(stderr, "basestation: %s\n", error.what());
+        return 2;
+    }
+    if (!port.warning.empty())
+        std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
+    setBasePort(port.port.get());
+
+    TApplication app(argc, argv);
+    TForm1 form(QString::fromStdString(port.port->description()));
+    form.show();
+    form.activateWindow();
+    const int status = app.exec();
+    setBasePort(nullptr);
+    return status;
+}

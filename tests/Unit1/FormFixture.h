@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Form1.h"
+#include "RecordingPort.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A real main window, shown and active, whose orders land in a recording port.
+class FormFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>(QStringLiteral("recording"));
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void connectBase() { click(form->Button1); }
+
+    RecordingPort port;
+    std::unique_ptr<TForm1> form;
+};

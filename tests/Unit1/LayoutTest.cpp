@@ -1,0 +1,113 @@
+#include "FormFixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+// The window as an operator sees it at start, written out independently of
+// the table the window builds itself from.
+struct Expected {
+    const char *name, *type, *parent;
+    int left, top, width, height;
+    const char *caption;
+    bool enabled, checked, hand;
+};
+
+const Expected controls[] = {
+    {"GroupBox1", "QGroupBox", "Form1", 488, 8, 265, 209, " Commande Base : ", true, false, false},
+    {"Button1", "QPushButton", "GroupBox1", 120, 24, 121, 25, "Connexion à la base", true, false, true},
+    {"RadioButton3", "QRadioButton", "GroupBox1", 112, 96, 145, 17, "Mode Autonome", false, false, true},
+    {"RadioButton4", "QRadioButton", "GroupBox1", 112, 120, 145, 17, "Commande par ordinateur", false, true, true},
+    {"RadioButton5", "QRadioButton", "GroupBox1", 112, 144, 145, 17, "Commande par reseau", false, false, true},
+    {"Button2", "QPushButton", "GroupBox1", 184, 176, 75, 25, "Quitter", true, false, true},
+    {"Button3", "QPushButton", "GroupBox1", 120, 56, 121, 25, "Deconnexion", false, false, true},
+    {"Button4", "QPushButton", "GroupBox1", 8, 176, 65, 25, "Bouton", true, false, true},
+    {"Button5", "QPushButton", "GroupBox1", 80, 176, 65, 25, "Magique", false, false, true},
+    {"Button6", "QPushButton", "GroupBox1", 40, 24, 25, 25, "^", false, false, true},
+    {"Button7", "QPushButton", "GroupBox1", 8, 56, 25, 25, "<", false, false, true},
+    {"Button8", "QPushButton", "GroupBox1", 72, 56, 25, 25, ">", false, false, true},
+    {"Button9", "QPushButton", "GroupBox1", 40, 88, 25, 25, "v", false, false, true},
+    {"Button10", "QPushButton", "GroupBox1", 40, 56, 25, 25, "@", false, false, true},
+    {"Button11", "QPushButton", "GroupBox1", 8, 128, 57, 17, "Souris", false, false, false},
+    {"Button12", "QPushButton", "GroupBox1", 48, 152, 59, 17, "Clavier", true, false, false},
+    {"GroupBox2", "QGroupBox", "Form1", 488, 232, 265, 177, " Reseau : ", false, false, false},
+    {"Memo1", "QPlainTextEdit", "GroupBox2", 8, 16, 249, 73, "", true, false, false},
+    {"RadioButton1", "QRadioButton", "GroupBox2", 48, 95, 65, 17, "Serveur", false, false, true},
+    {"RadioButton2", "QRadioButton", "GroupBox2", 160, 95, 65, 17, "Client", false, false, true},
+    {"Label2", "QLabel", "GroupBox2", 8, 127, 39, 13, "Pseudo:", true, false, false},
+    {"Edit2", "QLineEdit", "GroupBox2", 56, 120, 65, 21, "Tarvel_", true, false, false},
+    {"Label3", "QLabel", "GroupBox2", 128, 127, 25, 13, "Host:", true, false, false},
+    {"Edit3", "QLineEdit", "GroupBox2", 160, 120, 97, 21, "127.0.0.1", true, false, false},
+    {"Label1", "QLabel", "GroupBox2", 8, 156, 23, 13, "Msg:", true, false, false},
+    {"Edit1", "QLineEdit", "GroupBox2", 40, 148, 217, 21, "", true, false, false},
+};
+
+QString captionOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
+    return QStringLiteral("<no caption>");
+}
+
+TEST_F(FormFixture, EveryControlStandsWhereTheLayoutPutsIt)
+{
+    for (const Expected &e : controls) {
+        SCOPED_TRACE(e.name);
+        auto *w = form->findChild<QWidget *>(e.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(w->metaObject()->className(), e.type);
+        EXPECT_EQ(w->parentWidget()->objectName(), e.parent);
+        EXPECT_EQ(w->geometry(), QRect(e.left, e.top, e.width, e.height));
+        EXPECT_EQ(captionOf(w), QString::fromUtf8(e.caption));
+        EXPECT_EQ(w->isEnabledTo(w->parentWidget()), e.enabled);
+        if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            EXPECT_EQ(radio->isChecked(), e.checked);
+        }
+        // "default" is the control's own cursor: an I-beam over an edit, an arrow elsewhere.
+        EXPECT_EQ(w->cursor().shape() == Qt::PointingHandCursor, e.hand);
+    }
+    EXPECT_TRUE(form->Memo1->isReadOnly());
+    EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
+{
+    EXPECT_EQ(form->size(), QSize(757, 412));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(form->DXDraw->geometry(), QRect(0, 0, 481, 412));
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Station de commande de la base — port recording"));
+}
+
+TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)
+{
+    const char *expected[] = {
+        "DXDraw",  "Button1",  "RadioButton3", "RadioButton4", "RadioButton5", "Button2", "Button3",
+        "Button4", "Button5",  "Button6",      "Button7",      "Button8",      "Button9", "Button10",
+        "Button11", "Button12", "RadioButton1", "RadioButton2", "Edit1",       "Memo1",   "Edit2", "Edit3",
+    };
+    QWidget *w = form->DXDraw;
+    for (const char *name : expected) {
+        EXPECT_EQ(w->objectName(), name);
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty());
+    }
+    EXPECT_EQ(w, form->DXDraw) << "chain goes on to " << w->objectName().toStdString();
+    EXPECT_TRUE(form->DXDraw->hasFocus());
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "FormFixture.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST_F(FormFixture, StartUpWritesOnlyCodeZeroOnceAndCentresTheWindow)
+{
+    EXPECT_EQ(port.take(), Bytes{0});
+    EXPECT_TRUE(form->RadioButton4->isChecked());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect frame = form->frameGeometry();
+    EXPECT_EQ(frame.left(), centredOrigin(screen.width(), frame.width()));
+    EXPECT_EQ(frame.top(), centredOrigin(screen.height(), frame.height()));
+    EXPECT_EQ(form->BaseX, 0);
+    EXPECT_EQ(form->BaseY, 0);
+}
+
+TEST_F(FormFixture, SwitchingAwayAndBackRunsNoActivationAgain)
+{
+    port.take();
+    form->move(10, 20);
+    form->BaseX = 5;
+    form->LastRelayed = 7;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(port.take(), Bytes{});
+    EXPECT_EQ(form->pos(), QPoint(10, 20));
+    EXPECT_EQ(form->BaseX, 5);
+    EXPECT_EQ(form->LastRelayed, 7);
+}
+
+TEST(Centring, UsesTheOuterSizeAndClampsNothing)
+{
+    EXPECT_EQ(centredOrigin(1024, 763), 131);
+    EXPECT_EQ(centredOrigin(640, 763), -61);
+    EXPECT_EQ(centredOrigin(768, 441), 164);
+    EXPECT_EQ(centredOrigin(1, 3), -1); // truncates toward zero, not down
+}
+
+// Each case: a sequence of clicks after start-up and what reaches the port.
+struct PanelCase {
+    const char *name;
+    std::function<void(TForm1 &)> steps;
+    Bytes written;
+};
+
+void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+TEST_F(FormFixture, EachClickWritesExactlyItsCodes)
+{
+    const PanelCase cases[] = {
+        {"connect", [](TForm1 &f) { press(f.Button1); }, {1}},
+        {"connect, disconnect", [](TForm1 &f) { press(f.Button1); press(f.Button3); }, {1, 4}},
+        {"reconnect writes no mode code",
+         [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.Button3); press(f.Button1); },
+         {1, 3, 4, 1}},
+        {"the checked mode again writes nothing", [](TForm1 &f) { press(f.Button1); press(f.RadioButton4); }, {1}},
+        {"modes", [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.RadioButton5); press(f.RadioButton4); },
+         {1, 3, 2, 2}},
+        {"arrows in computer mode",
+         [](TForm1 &f) {
+             press(f.Button1);
+             for (auto *b : {f.Button6, f.Button9, f.Button7, f.Button8, f.Button10, f.Button7})
+                 press(b);
+         },
+         {1, 5, 6, 7, 8, 9, 7}},
+        {"arrows with keyboard steering on act the same",
+         [](TForm1 &f) { press(f.Button12); press(f.Button1); press(f.Button8); }, {1, 8}},
+        {"arrows in autonomous mode", [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.Button6); }, {1, 3}},
+        {"arrows in network mode, no role", [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); press(f.Button6); }, {1, 2}},
+        {"arrows in network mode as server",
+         [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); press(f.RadioButton1); press(f.Button6); }, {1, 2}},
+        {"toggle pairs write nothing",
+         [](TForm1 &f) { press(f.Button12); press(f.Button11); press(f.Button4); press(f.Button5); }, {}},
+        {"disabled arrows take no click", [](TForm1 &f) { press(f.Button6); press(f.RadioButton3); }, {}},
+    };
+    for (const PanelCase &c : cases) {
+        SetUp();
+        port.take();
+        c.steps(*form);
+        EXPECT_EQ(port.take(), c.written) << c.name;
+    }
+}
+
+std::vector<bool> enabledStates(const TForm1 &f)
+{
+    std::vector<bool> states;
+    for (QWidget *w : std::initializer_list<QWidget *>{f.Button1, f.Button2, f.Button3, f.RadioButton1, f.RadioButton2,
+                                                      f.RadioButton3, f.RadioButton4, f.RadioButton5, f.Button6,
+                                                      f.Button7, f.Button8, f.Button9, f.Button10})
+        states.push_back(w->isEnabledTo(w->parentWidget()));
+    return states;
+}
+
+TEST_F(FormFixture, ConnectAndDisconnectSwitchThePanel)
+{
+    const std::vector<bool> disconnected = {true, true, false, false, false, false, false,
+                                            false, false, false, false, false, false};
+    std::vector<bool> connected(disconnected.size());
+    std::transform(disconnected.begin(), disconnected.end(), connected.begin(), std::logical_not<>());
+    EXPECT_EQ(enabledStates(*form), disconnected);
+    EXPECT_FALSE(form->Connected);
+    connectBase();
+    EXPECT_EQ(enabledStates(*form), connected);
+    EXPECT_TRUE(form->Connected);
+    click(form->Button3);
+    EXPECT_EQ(enabledStates(*form), disconnected);
+    EXPECT_FALSE(form->Connected);
+}
+
+TEST_F(FormFixture, NetworkPanelStaysEnabledOnceNetworkModeWasChosen)
+{
+    EXPECT_FALSE(form->GroupBox2->isEnabled());
+    connectBase();
+    click(form->RadioButton5);
+    EXPECT_TRUE(form->GroupBox2->isEnabled());
+    click(form->RadioButton1);
+    click(form->RadioButton4);
+    click(form->Button3);
+    EXPECT_TRUE(form->GroupBox2->isEnabled());
+    // The roles keep their check while disabled; the chat line still takes input.
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_FALSE(form->RadioButton1->isEnabled());
+    EXPECT_TRUE(form->RadioButton4->isChecked());
+    form->Edit1->setFocus();
+    QTest::keyClicks(form->Edit1, "salut");
+    EXPECT_EQ(form->Edit1->text(), "salut");
+}
+
+TEST_F(FormFixture, TogglePairsSwapAndKeyboardSteeringFollowsSouris)
+{
+    EXPECT_FALSE(form->KeyboardSteering());
+    click(form->Button12);
+    EXPECT_TRUE(form->KeyboardSteering());
+    EXPECT_FALSE(form->Button12->isEnabled());
+    click(form->Button11);
+    EXPECT_FALSE(form->KeyboardSteering());
+    EXPECT_TRUE(form->Button12->isEnabled());
+    click(form->Button4);
+    EXPECT_FALSE(form->Button4->isEnabled());
+    EXPECT_TRUE(form->Button5->isEnabled());
+    click(form->Button5);
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_FALSE(form->Button5->isEnabled());
+}
+
+TEST_F(FormFixture, ClosingWhileConnectedWritesNothing)
+{
+    connectBase();
+    port.take();
+    EXPECT_TRUE(form->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(port.take(), Bytes{});
+}
+
+TEST_F(FormFixture, QuitterEndsTheEventLoopWithoutWriting)
+{
+    port.take();
+    QTimer::singleShot(0, form.get(), [this] { click(form->Button2); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+    watchdog.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(port.take(), Bytes{});
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+// Answers every modal message box that opens while it lives, as an operator
+// would with "OK", and remembers what each one said.
+class MessageBoxCatcher : public QObject {
+public:
+    MessageBoxCatcher();
+
+    struct Box {
+        QString title;
+        QString text;
+        bool critical = false;
+    };
+    QList<Box> boxes;
+
+private:
+    void closeOpenBox();
+    QTimer poll_;
+};
