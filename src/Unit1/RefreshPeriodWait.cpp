@@ -1,0 +1,22 @@
+#include "RefreshPeriodWait.h"
+
+#include <thread>
+
+namespace {
+constexpr double fallbackRefreshHz = 60.0;
+}
+
+RefreshPeriodWait::RefreshPeriodWait(double refreshHz)
+    : period_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : fallbackRefreshHz))))
+    , next_(std::chrono::steady_clock::now())
+{
+}
+
+void RefreshPeriodWait::Wait()
+{
+    const auto now = std::chrono::steady_clock::now();
+    // a late caller skips the periods it missed instead of racing to catch up
+    next_ += period_ * ((now - next_) / period_ + 1);
+    std::this_thread::sleep_until(next_);
+}

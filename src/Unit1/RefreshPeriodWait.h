@@ -1,0 +1,18 @@
+#pragma once
+
+#include "VBlankWait.h"
+
+#include <chrono>
+
+// Stands in for a vertical blank where the platform reports none: sleeps to
+// the next multiple of the refresh period, keeping the phase of the previous
+// wait, on the monotonic clock.
+class RefreshPeriodWait final : public VBlankWait {
+public:
+    explicit RefreshPeriodWait(double refreshHz);
+    void Wait() override;
+
+private:
+    std::chrono::steady_clock::duration period_;
+    std::chrono::steady_clock::time_point next_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+// Blocks until the start of the display's next vertical blank, so that a
+// frame presented right after it is shown whole. Never spins.
+class VBlankWait {
+public:
+    virtual ~VBlankWait() = default;
+    virtual void Wait() = 0;
+};
+
+// The real wait of the display that shows `view` where the platform has one
+// (X11 Present), otherwise a sleep to the next refresh period of its screen.
+std::unique_ptr<VBlankWait> makeVBlankWait(QWidget &view);
