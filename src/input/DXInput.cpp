@@ -10,11 +10,22 @@
 
 namespace {
 
+// The connection to the X server that shows the windows, if they are on one.
+// The offscreen platform may answer the X11 interface too, for its own GL
+// helpers, so the platform's name decides.
+xcb_connection_t *windowsXConnection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 // The X server's key map where there is one, key events elsewhere.
 std::unique_ptr<InputDevice> openKeyboard(QWidget *mainWindow)
 {
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        return openX11Keyboard(x11->connection());
+    if (xcb_connection_t *connection = windowsXConnection())
+        return openX11Keyboard(connection);
     return std::make_unique<TrackedKeyboard>(mainWindow);
 }
 
