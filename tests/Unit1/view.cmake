@@ -10,6 +10,6 @@ basestation_add_test(ViewTest
 add_executable(ViewX11Test
   ${CMAKE_CURRENT_LIST_DIR}/ViewActivationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewPresentTest.cpp)
-target_link_libraries(ViewX11Test PRIVATE test_support dxview PkgConfig::XCB)
+target_link_libraries(ViewX11Test PRIVATE test_qt_main dxview PkgConfig::XCB)
 add_test(NAME ViewX11Test COMMAND ${BASESTATION_XVFB_RUN} $<TARGET_FILE:ViewX11Test>)
 set_tests_properties(ViewX11Test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=xcb TIMEOUT 120)
