@@ -1,0 +1,72 @@
+#include "NestedWait.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include <arpa/inet.h>
+
+void NestedWait::finish()
+{
+    m_finished = true;
+    m_loop.quit();
+}
+
+bool NestedWait::wait()
+{
+    if (!m_finished)
+        m_loop.exec();
+    return m_finished;
+}
+
+bool waitUntilReady(int fd, QSocketNotifier::Type direction)
+{
+    NestedWait wait;
+    QSocketNotifier notifier(qintptr(fd), direction);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        notifier.setEnabled(false);
+        wait.finish();
+    });
+    return wait.wait();
+}
+
+namespace {
+
+std::optional<quint32> usable(quint32 networkOrderAddress)
+{
+    if (networkOrderAddress == 0)
+        return std::nullopt;
+    return networkOrderAddress;
+}
+
+std::optional<quint32> firstIPv4(const QHostInfo &info)
+{
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return usable(htonl(address.toIPv4Address()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+HostResolution resolveIPv4(const QString &host)
+{
+    if (host.isEmpty())
+        return {};
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
+        return {false, usable(dotted.s_addr)};
+
+    NestedWait wait;
+    std::optional<quint32> found;
+    QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
+    const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {
+        found = firstIPv4(info);
+        wait.finish();
+    });
+    if (!wait.wait()) {
+        QHostInfo::abortHostLookup(lookupId);
+        return {true, std::nullopt};
+    }
+    return {false, found};
+}

@@ -1,0 +1,51 @@
+#include "SocketIo.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace socketio {
+
+std::optional<QByteArray> readExactly(int fd, int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    int have = 0;
+    while (have < count) {
+        const ssize_t got = ::recv(fd, bytes.data() + have, count - have, 0);
+        if (got > 0)
+            have += int(got);
+        else if (got == 0 || errno != EINTR)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+int writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t put = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (put >= 0) {
+            sent += put;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd writable{fd, POLLOUT, 0};
+            ::poll(&writable, 1, -1);
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+void drainUntilClosed(int fd)
+{
+    char sink[512];
+    for (;;) {
+        const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            return;
+    }
+}
+
+} // namespace socketio

@@ -1,0 +1,251 @@
+#include "TNMMSGServ.h"
+
+#include "ESockError.h"
+#include "ServedConnection.h"
+#include "SocketIo.h"
+#include "Windows1252.h"
+#include "WireFormat.h"
+
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+// A worker only reads, replies and waits; instrumented builds need deeper frames.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kWorkerStackBytes = 1024 * 1024;
+#else
+constexpr size_t kWorkerStackBytes = 64 * 1024;
+#endif
+
+// Out of descriptors, the pending connection stays queued; look again after this.
+constexpr int kAcceptPauseMs = 100;
+
+std::optional<QByteArray> readCountedField(int fd)
+{
+    const auto countField = socketio::readExactly(fd, wire::kCountSize);
+    if (!countField)
+        return std::nullopt;
+    const auto count = wire::parseCount(*countField);
+    if (!count)
+        return std::nullopt;
+    if (*count == 0)
+        return QByteArray();
+    return socketio::readExactly(fd, *count);
+}
+
+bool isOutOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+} // namespace
+
+struct TNMMSGServ::HandOver
+{
+    ServedConnection *sender;
+    QString sFrom;
+    QString sMsg;
+    bool done = false;
+    bool failed = false;
+};
+
+TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent) : QObject(parent)
+{
+    listen(port);
+}
+
+TNMMSGServ::~TNMMSGServ()
+{
+    m_acceptNotifier.reset();
+    m_listener.reset();
+    cancelAll();
+    reapFinished();
+}
+
+void TNMMSGServ::listen(quint16 port)
+{
+    FdHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof local;
+    if (!listener.isOpen()
+        || ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || ::bind(listener.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
+        || ::listen(listener.get(), 1) != 0
+        || ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
+        // Another copy on this machine may hold the port; the client side still works.
+        const QString reason = socketErrorText(winsockNumberForErrno(errno));
+        std::fprintf(stderr, "Serveur de messages : pas d'écoute sur le port %u (%s)\n", unsigned(port),
+                     reason.toUtf8().constData());
+        return;
+    }
+    m_listener = std::move(listener);
+    m_port = ntohs(local.sin_port);
+    m_acceptNotifier = std::make_unique<QSocketNotifier>(qintptr(m_listener.get()), QSocketNotifier::Read);
+    connect(m_acceptNotifier.get(), &QSocketNotifier::activated, this, &TNMMSGServ::acceptPending);
+}
+
+void TNMMSGServ::acceptPending()
+{
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        FdHandle socket(::accept4(m_listener.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
+        if (socket.isOpen()) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            startWorker(std::move(socket), QString::fromLatin1(text));
+        } else if (isOutOfDescriptors(errno)) {
+            pauseAccepting();
+            return;
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            return; // nothing more pending, or an error that ends only this attempt
+        }
+    }
+}
+
+void TNMMSGServ::pauseAccepting()
+{
+    m_acceptNotifier->setEnabled(false);
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { m_acceptNotifier->setEnabled(true); });
+}
+
+void TNMMSGServ::startWorker(FdHandle socket, const QString &peerAddress)
+{
+    auto connection = std::make_unique<ServedConnection>(*this, std::move(socket), peerAddress);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    const std::lock_guard lock(m_lock);
+    const int failed = pthread_create(&connection->m_worker, &attributes, &TNMMSGServ::workerMain,
+                                      connection.get());
+    pthread_attr_destroy(&attributes);
+    if (!failed)
+        m_served.push_back(std::move(connection));
+}
+
+void *TNMMSGServ::workerMain(void *connection)
+{
+    auto &served = *static_cast<ServedConnection *>(connection);
+    try {
+        served.m_server.serve(served);
+    } catch (...) {
+        // Whatever went wrong ends this connection only.
+    }
+    served.m_server.finish(served);
+    return nullptr;
+}
+
+void TNMMSGServ::serve(ServedConnection &connection)
+{
+    const int fd = connection.m_socket.get();
+    const auto name = readCountedField(fd);
+    if (!name)
+        return;
+    const auto text = readCountedField(fd);
+    if (!text)
+        return;
+    if (socketio::writeAll(fd, QByteArray(wire::kReply, wire::kReplySize)) != 0)
+        return;
+    HandOver message{&connection, fromWindows1252(*name), fromWindows1252(*text)};
+    if (!handOver(message) || message.failed)
+        return;
+    socketio::drainUntilClosed(fd);
+}
+
+bool TNMMSGServ::handOver(HandOver &message)
+{
+    std::unique_lock lock(m_lock);
+    if (m_cancelled)
+        return false;
+    m_pending.push_back(&message);
+    QMetaObject::invokeMethod(this, &TNMMSGServ::deliverPending, Qt::QueuedConnection);
+    m_changed.wait(lock, [&] { return message.done || m_cancelled; });
+    return message.done;
+}
+
+void TNMMSGServ::deliverPending()
+{
+    // A handler waiting in a nested event loop lets the next hand-over be
+    // dispatched: it stays queued until that handler has returned.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    const auto done = qScopeGuard([this] { m_delivering = false; });
+    for (;;) {
+        HandOver *message = nullptr;
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_pending.empty())
+                return;
+            message = m_pending.front();
+            m_pending.pop_front();
+        }
+        bool failed = false;
+        if (OnMSG) {
+            try {
+                OnMSG(message->sender, message->sFrom, message->sMsg);
+            } catch (...) {
+                failed = true; // the reply has gone out already; this connection just ends
+            }
+        }
+        const std::lock_guard lock(m_lock);
+        message->failed = failed;
+        message->done = true;
+        m_changed.notify_all();
+    }
+}
+
+void TNMMSGServ::finish(ServedConnection &connection)
+{
+    const std::lock_guard lock(m_lock);
+    connection.m_socket.reset();
+    connection.m_finished = true;
+    m_changed.notify_all();
+    if (!m_cancelled)
+        QMetaObject::invokeMethod(this, &TNMMSGServ::reapFinished, Qt::QueuedConnection);
+}
+
+void TNMMSGServ::reapFinished()
+{
+    std::vector<std::unique_ptr<ServedConnection>> finished;
+    {
+        const std::lock_guard lock(m_lock);
+        const auto firstFinished = std::stable_partition(
+            m_served.begin(), m_served.end(), [](const auto &served) { return !served->m_finished; });
+        std::move(firstFinished, m_served.end(), std::back_inserter(finished));
+        m_served.erase(firstFinished, m_served.end());
+    }
+    for (const auto &served : finished)
+        pthread_join(served->m_worker, nullptr);
+}
+
+void TNMMSGServ::cancelAll()
+{
+    std::unique_lock lock(m_lock);
+    m_cancelled = true;
+    m_pending.clear();
+    for (const auto &served : m_served) {
+        if (served->m_socket.isOpen())
+            ::shutdown(served->m_socket.get(), SHUT_RDWR); // wakes a worker blocked on the client
+    }
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] {
+        return std::all_of(m_served.begin(), m_served.end(), [](const auto &served) { return served->m_finished; });
+    });
+}

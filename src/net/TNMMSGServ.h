@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FdHandle.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QSocketNotifier;
+class ServedConnection;
+
+// The message server: listens from creation to destruction, serves every
+// connection on a worker of its own and hands each message to OnMSG on the
+// thread that created it (the user-interface thread), one at a time.
+class TNMMSGServ : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TNMMSGServ(quint16 port = 6711, QObject *parent = nullptr);
+    // Cancels the connections still served and waits for their workers.
+    ~TNMMSGServ() override;
+
+    // Sender is the served connection; an exception it throws ends that connection only.
+    std::function<void(QObject *Sender, const QString &sFrom, const QString &sMsg)> OnMSG;
+
+    // 0 when the port could not be bound or listened on.
+    quint16 listeningPort() const { return m_port; }
+
+private:
+    struct HandOver;
+
+    void listen(quint16 port);
+    void acceptPending();
+    void pauseAccepting();
+    void startWorker(FdHandle socket, const QString &peerAddress);
+    static void *workerMain(void *connection);
+    void serve(ServedConnection &connection);
+    bool handOver(HandOver &message);
+    void deliverPending();
+    void finish(ServedConnection &connection);
+    void reapFinished();
+    void cancelAll();
+
+    FdHandle m_listener;
+    quint16 m_port = 0;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    bool m_delivering = false; // this thread only: a handler is running, maybe in a nested wait
+
+    // The one lock: the served connections and the hand-overs between workers and this thread.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<ServedConnection>> m_served;
+    std::deque<HandOver *> m_pending;
+    bool m_cancelled = false;
+};

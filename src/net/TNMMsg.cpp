@@ -1,0 +1,148 @@
+#include "TNMMsg.h"
+
+#include "ESockError.h"
+#include "FdHandle.h"
+#include "NestedWait.h"
+#include "SocketIo.h"
+#include "Windows1252.h"
+#include "WireFormat.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+const char kAlreadyConnected[] = "Déjà connecté";
+const char kNoRemoteAddress[] = "Adresse distante nulle";
+const char kConnectionFailed[] = "La connection a échoué";
+constexpr int kAlreadyInProgress = 10037;
+
+// The application was asked to quit while the send waited.
+struct SendAbandoned
+{
+};
+
+void waitOrAbandon(int fd, QSocketNotifier::Type direction)
+{
+    if (!waitUntilReady(fd, direction))
+        throw SendAbandoned{};
+}
+
+FdHandle openClientSocket()
+{
+    FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.isOpen())
+        throw socketError(errno);
+    // Two small writes per message must not wait on delayed acknowledgements.
+    const int on = 1;
+    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+int pendingError(int fd)
+{
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    return error;
+}
+
+} // namespace
+
+TNMMsg::TNMMsg(QObject *parent) : QObject(parent) {}
+
+QByteArray TNMMsg::SendMsg(const QString &text)
+{
+    refuseWhileBusy();
+    const QByteArray name = toWindows1252(FromName);
+    const QByteArray body = toWindows1252(text);
+    wire::checkFramable(name, body);
+
+    m_phase = Phase::SettingUp;
+    const auto backToIdle = qScopeGuard([this] { m_phase = Phase::Idle; });
+    try {
+        const FdHandle fd = connectTo(resolveHost());
+        m_phase = Phase::Connected;
+        return exchange(fd.get(), name, body);
+    } catch (const SendAbandoned &) {
+        return {};
+    }
+}
+
+void TNMMsg::refuseWhileBusy() const
+{
+    if (m_phase == Phase::Connected)
+        throw ESockError(kAlreadyConnected);
+    if (m_phase == Phase::SettingUp)
+        throw ESockError(socketErrorText(kAlreadyInProgress));
+}
+
+quint32 TNMMsg::resolveHost()
+{
+    HostResolution resolved = resolveIPv4(Host);
+    if (!resolved.abandoned && !resolved.address && OnInvalidHost) {
+        bool handled = false;
+        OnInvalidHost(handled);
+        if (handled)
+            resolved = resolveIPv4(Host); // the handler may have set another host
+    }
+    if (resolved.abandoned)
+        throw SendAbandoned{};
+    if (!resolved.address)
+        throw ESockError(kNoRemoteAddress);
+    return *resolved.address;
+}
+
+FdHandle TNMMsg::connectTo(quint32 address)
+{
+    FdHandle fd = openClientSocket();
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(Port);
+    peer.sin_addr.s_addr = address;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
+        return fd;
+    int error = errno;
+    if (error == EINPROGRESS) {
+        waitOrAbandon(fd.get(), QSocketNotifier::Write);
+        error = pendingError(fd.get());
+        if (error == 0)
+            return fd;
+    } else if (error != ECONNREFUSED) {
+        throw socketError(error); // rejected at once, the attempt never started
+    }
+    fd.reset();
+    if (OnConnectionFailed)
+        OnConnectionFailed();
+    throw ESockError(kConnectionFailed);
+}
+
+QByteArray TNMMsg::exchange(int fd, const QByteArray &name, const QByteArray &text)
+{
+    for (const QByteArray *field : {&name, &text}) {
+        if (const int error = socketio::writeAll(fd, wire::countedField(*field)))
+            throw socketError(error);
+    }
+    if (OnMessageSent)
+        OnMessageSent();
+
+    QByteArray reply;
+    while (reply.size() < wire::kReplySize) {
+        char chunk[wire::kReplySize];
+        const ssize_t got = ::recv(fd, chunk, wire::kReplySize - reply.size(), 0);
+        if (got > 0)
+            reply.append(chunk, got);
+        else if (got == 0)
+            break; // the server closed first: a short reply is no failure
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            waitOrAbandon(fd, QSocketNotifier::Read);
+        else if (errno != EINTR)
+            throw socketError(errno);
+    }
+    return reply;
+}

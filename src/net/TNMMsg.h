@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class FdHandle;
+
+// The message client: one message per connection, the caller waits for the
+// reply while the window keeps working.
+class TNMMsg : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TNMMsg(QObject *parent = nullptr);
+
+    QString Host;
+    quint16 Port = 6711;
+    QString FromName;
+
+    std::function<void(bool &Handled)> OnInvalidHost; // empty = not assigned
+    std::function<void()> OnConnectionFailed;
+    std::function<void()> OnMessageSent;
+
+    // Returns the reply (16 bytes, fewer when the server closed first, empty
+    // when the application quit during the wait). Throws ESockError.
+    QByteArray SendMsg(const QString &text);
+
+private:
+    enum class Phase { Idle, SettingUp, Connected };
+
+    void refuseWhileBusy() const;
+    quint32 resolveHost();
+    FdHandle connectTo(quint32 address);
+    QByteArray exchange(int fd, const QByteArray &name, const QByteArray &text);
+
+    Phase m_phase = Phase::Idle;
+};

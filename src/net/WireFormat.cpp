@@ -1,0 +1,50 @@
+#include "WireFormat.h"
+
+#include "ESockError.h"
+
+#include <QString>
+
+namespace wire {
+
+static_assert(kReplySize == 16);
+
+QByteArray countedField(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size()).rightJustified(kCountSize, '0') + bytes;
+}
+
+namespace {
+
+void checkFieldSize(const QByteArray &bytes, const char *what)
+{
+    if (bytes.size() > kMaxFieldBytes)
+        throw ESockError(QStringLiteral("%1 trop long : %2 octets (%3 au plus)")
+                             .arg(QLatin1String(what))
+                             .arg(bytes.size())
+                             .arg(kMaxFieldBytes));
+}
+
+} // namespace
+
+void checkFramable(const QByteArray &name, const QByteArray &text)
+{
+    checkFieldSize(name, "Nom");
+    checkFieldSize(text, "Message");
+}
+
+std::optional<int> parseCount(const QByteArray &field)
+{
+    if (field.size() != kCountSize)
+        return std::nullopt;
+    const bool negative = field.front() == '-';
+    const QByteArray digits = negative ? field.mid(1) : field;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? 0 : value;
+}
+
+} // namespace wire

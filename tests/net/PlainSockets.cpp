@@ -1,0 +1,161 @@
+#include "PlainSockets.h"
+
+#include "SocketIo.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace plain {
+
+namespace {
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+FdHandle connectTo(quint16 port)
+{
+    FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in address = loopback(port);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "connect: " << std::strerror(errno);
+    return fd;
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0)
+        bytes.append(chunk, got);
+    return bytes;
+}
+
+void writeBytes(int fd, const QByteArray &bytes)
+{
+    EXPECT_EQ(socketio::writeAll(fd, bytes), 0);
+}
+
+void resetAndClose(FdHandle &fd)
+{
+    const linger abort{1, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    fd.reset();
+}
+
+FdHandle listenOnLoopback(quint16 &port)
+{
+    FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(fd.get(), 16) != 0
+        || ::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        ADD_FAILURE() << "listen: " << std::strerror(errno);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+QByteArray message(const QByteArray &name, const QByteArray &text)
+{
+    const auto counted = [](const QByteArray &bytes) {
+        return QByteArray::number(bytes.size()).rightJustified(4, '0') + bytes;
+    };
+    return counted(name) + counted(text);
+}
+
+void runWhileServing(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
+        ADD_FAILURE() << "the exchange did not end within 60 s";
+        loop.exit(1);
+    });
+    watchdog.start(60000);
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, [&] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+OneShotServer::OneShotServer(Answer answer) : m_answer(answer), m_listener(listenOnLoopback(m_port))
+{
+    m_thread = std::thread([this] { serveOne(); });
+}
+
+OneShotServer::~OneShotServer()
+{
+    if (m_thread.joinable()) {
+        ::shutdown(m_listener.get(), SHUT_RDWR); // ends an accept that no client will satisfy
+        m_thread.join();
+    }
+}
+
+void OneShotServer::serveOne()
+{
+    FdHandle client(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.isOpen())
+        return;
+    m_connected = true;
+    for (int field = 0; field < 2; ++field) {
+        const auto count = socketio::readExactly(client.get(), 4);
+        if (!count)
+            return;
+        m_received += *count;
+        if (const int size = count->toInt(); size > 0)
+            m_received += socketio::readExactly(client.get(), size).value_or(QByteArray());
+    }
+    switch (m_answer) {
+    case Answer::ReplyWhenReleased:
+        m_released.get_future().wait();
+        [[fallthrough]];
+    case Answer::Reply:
+        writeBytes(client.get(), "OK              ");
+        [[fallthrough]];
+    case Answer::NeverReply:
+        m_received += readAll(client.get());
+        break;
+    case Answer::CloseWithoutReply:
+        break;
+    case Answer::ResetWithoutReply:
+        resetAndClose(client);
+        break;
+    }
+}
+
+QByteArray OneShotServer::received()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_received;
+}
+
+bool OneShotServer::wasConnected()
+{
+    ::shutdown(m_listener.get(), SHUT_RDWR);
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_connected;
+}
+
+} // namespace plain

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "FdHandle.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <future>
+#include <thread>
+
+// The other copy, written with nothing but blocking sockets, to check ours against.
+namespace plain {
+
+FdHandle connectTo(quint16 port);
+// Reads until the peer closes or resets; what has arrived by then.
+QByteArray readAll(int fd);
+void writeBytes(int fd, const QByteArray &bytes);
+// Closes so that the peer sees a reset rather than an orderly close.
+void resetAndClose(FdHandle &fd);
+// A listening socket on 127.0.0.1 at a port the system picks.
+FdHandle listenOnLoopback(quint16 &port);
+
+// A whole message as a client of any copy sends it.
+QByteArray message(const QByteArray &name, const QByteArray &text);
+
+// Runs work on a thread of its own while this thread's event loop turns,
+// so that the server under test accepts and delivers meanwhile.
+void runWhileServing(const std::function<void()> &work);
+
+// A one-connection server that reads one message by its counts, then
+// answers as told, and keeps what it read.
+class OneShotServer
+{
+public:
+    enum class Answer { Reply, ReplyWhenReleased, NeverReply, CloseWithoutReply, ResetWithoutReply };
+
+    explicit OneShotServer(Answer answer = Answer::Reply);
+    ~OneShotServer();
+
+    quint16 port() const { return m_port; }
+    // Waits for the connection's end; everything the client wrote, in order.
+    QByteArray received();
+    // True once a client connected at all.
+    bool wasConnected();
+    // Lets ReplyWhenReleased answer.
+    void release() { m_released.set_value(); }
+
+private:
+    void serveOne();
+
+    Answer m_answer;
+    quint16 m_port = 0;
+    FdHandle m_listener;
+    QByteArray m_received;
+    bool m_connected = false;
+    std::promise<void> m_released;
+    std::thread m_thread;
+};
+
+} // namespace plain
