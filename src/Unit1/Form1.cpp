@@ -4,6 +4,7 @@
 #include "Layout.h"
 #include "SendToBase.h"
 #include "StationFont.h"
+#include "TDXDraw.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,13 +28,10 @@ QWidget *makeControl(const ControlSpec &spec, QWidget *parent)
     const QString caption = QString::fromUtf8(spec.caption);
     switch (spec.kind) {
     case ControlKind::Surface: {
-        auto *surface = new QWidget(parent);
-        surface->setAutoFillBackground(true);
-        QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        surface->setPalette(palette);
-        surface->setFocusPolicy(Qt::StrongFocus);
-        return surface;
+        // Shown, and so set up, only once the window has first been activated.
+        auto *view = new TDXDraw(parent);
+        view->hide();
+        return view;
     }
     case ControlKind::GroupBox:
         return new QGroupBox(caption, parent);
@@ -99,9 +98,9 @@ TForm1::TForm1(const QString &portDescription, QWidget *parent)
     move(192, 107);
     buildControls();
     bindControls();
+    createComponents();
     keepNetworkPanelLook();
     connectHandlers();
-    DXDraw->setFocus();
 }
 
 void TForm1::buildControls()
@@ -191,13 +190,24 @@ void TForm1::connectHandlers()
         });
 }
 
+// The window's first activation resets the positions; only then does the
+// view set up its surfaces and place the picture, so the placement wins.
 bool TForm1::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         FormActivate();
+        DXDraw->show();
+        DXDraw->setFocus();
     }
     return QWidget::event(event);
+}
+
+// Until the view is set up, its part of the window is black.
+void TForm1::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(DXDraw->geometry(), Qt::black);
 }
 
 void TForm1::FormActivate()

@@ -5,6 +5,10 @@
 #include <cstdint>
 
 class QGroupBox;
+class TDXDraw;
+class TDXImageList;
+class TDXInput;
+class TDXTimer;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,7 +22,10 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(const QString &portDescription, QWidget *parent = nullptr);
 
-    QWidget *DXDraw = nullptr;
+    TDXDraw *DXDraw = nullptr;
+    TDXImageList *DXImageList = nullptr;
+    TDXTimer *DXTimer = nullptr;
+    TDXInput *DXInput = nullptr;
     QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
                 *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr,
@@ -32,6 +39,7 @@ public:
     bool Connected = false;
     std::int32_t BaseX = 0;
     std::int32_t BaseY = 0;
+    QString DirectionText;
     std::uint8_t LastRelayed = 0;
 
     void FormActivate();
@@ -50,11 +58,15 @@ public:
     void RadioButton3Click();
     void RadioButton4Click();
     void RadioButton5Click();
+    void DXTimerTimer(int LagCount);
+    void DXDrawInitializeSurface();
 
     bool KeyboardSteering() const;
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildControls();
@@ -63,8 +75,17 @@ private:
     void keepNetworkPanelLook();
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);
+    void createComponents();
+    void SteeringBranch();
+    void NetworkBranch();
+    void DrawOverlay();
+    const char *networkStatusLine() const;
 
     bool activated_ = false;
+    // Set when an error ended a tick: the timer then stays paused until the
+    // operator next clicks or types in this window (see eventFilter).
+    bool tickFailed_ = false;
+    friend class TickGuard;
 };
 
 // Where a window of the given outer size starts so that it stands centred:

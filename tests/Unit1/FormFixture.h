@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "RecordingPort.h"
+#include "TDXDraw.h"
 
 #include <QPushButton>
 #include <QRadioButton>

@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST_F(FormFixture, StartUpWritesOnlyCodeZeroOnceAndCentresTheWindow)
+TEST_F(FormFixture, StartUpWritesOnlyCodeZeroOnceCentresTheWindowAndPlacesThePicture)
 {
     EXPECT_EQ(port.take(), Bytes{0});
     EXPECT_TRUE(form->RadioButton4->isChecked());
@@ -20,8 +20,9 @@ TEST_F(FormFixture, StartUpWritesOnlyCodeZeroOnceAndCentresTheWindow)
     const QRect frame = form->frameGeometry();
     EXPECT_EQ(frame.left(), centredOrigin(screen.width(), frame.width()));
     EXPECT_EQ(frame.top(), centredOrigin(screen.height(), frame.height()));
-    EXPECT_EQ(form->BaseX, 0);
-    EXPECT_EQ(form->BaseY, 0);
+    // Activation's zeros come first; the view's set-up then places the picture.
+    EXPECT_EQ(form->BaseX, 149);
+    EXPECT_EQ(form->BaseY, 240);
 }
 
 TEST_F(FormFixture, SwitchingAwayAndBackRunsNoActivationAgain)

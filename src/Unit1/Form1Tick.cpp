@@ -1,0 +1,125 @@
+#include "Form1.h"
+
+#include "DXInput.h"
+#include "SendToBase.h"
+#include "Steering.h"
+#include "TDXDraw.h"
+#include "TDXImageList.h"
+#include "TDXTimer.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QRadioButton>
+
+#include <exception>
+
+// Notes a tick that an error ended before it could resume the timer.
+class TickGuard {
+public:
+    explicit TickGuard(TForm1 &form) : form_(form), errors_(std::uncaught_exceptions()) {}
+    ~TickGuard()
+    {
+        if (std::uncaught_exceptions() > errors_)
+            form_.tickFailed_ = true;
+    }
+    TickGuard(const TickGuard &) = delete;
+    TickGuard &operator=(const TickGuard &) = delete;
+
+private:
+    TForm1 &form_;
+    int errors_;
+};
+
+void TForm1::createComponents()
+{
+    DXImageList = new TDXImageList(DXDraw);
+    DXDraw->OnInitializeSurface = [this] { DXDrawInitializeSurface(); };
+    DXInput = new TDXInput(this, this);
+    DXTimer = new TDXTimer(this);
+    DXTimer->OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
+    qApp->installEventFilter(this);
+}
+
+void TForm1::DXDrawInitializeSurface()
+{
+    TPictureCollectionItem &picture = DXImageList->Item(0);
+    BaseY = DXDraw->SurfaceHeight() - picture.Height();
+    BaseX = DXDraw->SurfaceWidth() / 2 - picture.Width() / 2;
+}
+
+// The picture moves one pixel per tick whatever the time between ticks, so
+// LagCount is not looked at.
+void TForm1::DXTimerTimer(int /*LagCount*/)
+{
+    const TickGuard guard(*this);
+    DXTimer->SetEnabled(false);
+    if (!DXDraw->CanDraw()) {
+        DXTimer->SetEnabled(true);
+        return;
+    }
+    DXDraw->Fill(0);
+    DXImageList->Item(0).Draw(DXDraw->Surface(), BaseX, BaseY, 0);
+    DXInput->Update();
+    DirectionText.clear();
+    if (KeyboardSteering()) {
+        SteeringBranch();
+        NetworkBranch();
+    }
+    DrawOverlay();
+    DXDraw->Canvas().Release();
+    DXDraw->Flip();
+    DXTimer->SetEnabled(true);
+}
+
+void TForm1::SteeringBranch()
+{
+    if (!Connected || !RadioButton4->isChecked())
+        return;
+    const SteeringCase &held = steeringCaseFor(DXInput->States());
+    BaseX += held.dx;
+    BaseY += held.dy;
+    SendToBase(held.code);
+    DirectionText = QString::fromUtf8(held.word);
+}
+
+void TForm1::NetworkBranch() {}
+
+const char *TForm1::networkStatusLine() const
+{
+    if (!Connected || !RadioButton5->isChecked())
+        return nullptr;
+    if (RadioButton1->isChecked())
+        return "RESEAU [Serveur]: En attente des commandes du client...";
+    if (RadioButton2->isChecked())
+        return "RESEAU [Client]: Cet ordinateur controle maintenant la base...";
+    return nullptr;
+}
+
+// Every condition is read here, after the branches, as they left the panel.
+void TForm1::DrawOverlay()
+{
+    TDXCanvas &canvas = DXDraw->Canvas();
+    canvas.SetBrushClear();
+    canvas.SetFontColor(qRgb(255, 255, 255));
+    canvas.SetFontSize(8);
+    canvas.TextOut(1, 1, QStringLiteral("DxDraw: Initialised."));
+    canvas.TextOut(1, 20, QStringLiteral("X:%1  Y:%2").arg(BaseX).arg(BaseY));
+    canvas.TextOut(1, 50, Connected ? QString::fromUtf8("Base: Connecté") : QString::fromUtf8("Base: Dé-Connecté"));
+    canvas.TextOut(1, 65, QStringLiteral("DxInput: ") + DirectionText);
+    if (const char *status = networkStatusLine())
+        canvas.TextOut(1, DXDraw->SurfaceHeight() - 16, QString::fromLatin1(status));
+}
+
+// After an error ended a tick, ticks wait for the operator: a lasting relay
+// failure then shows one error box per click or key press, never a stream
+// of boxes that would keep the operator from "Deconnexion" or "Souris".
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+    if (tickFailed_ && operatorInput && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        tickFailed_ = false;
+        DXTimer->SetEnabled(true);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,204 @@
+#include "FormFixture.h"
+
+#include "TDXImageList.h"
+
+#include <QImage>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr QRgb white = 0xFFFFFFFF;
+
+// Ticks are run by hand here: the test never spins the event loop between
+// them, so the frame timer adds none of its own.
+class FrameTickFixture : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        picture = QImage(QStringLiteral(":/pictures/base.bmp")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.size(), QSize(183, 172));
+    }
+
+    void steerFromThisComputer()
+    {
+        click(form->Button1);
+        click(form->Button12);
+        port.take();
+    }
+
+    void tick() { form->DXTimerTimer(1); }
+
+    void hold(std::initializer_list<Qt::Key> keys)
+    {
+        for (Qt::Key key : keys)
+            QTest::keyPress(form.get(), key);
+    }
+
+    void release(std::initializer_list<Qt::Key> keys)
+    {
+        for (Qt::Key key : keys)
+            QTest::keyRelease(form.get(), key);
+    }
+
+    const QImage &frame() const { return form->DXDraw->Surface(); }
+
+    // True when the frame shows the picture with its top-left at (x, y) over
+    // black, in the rows from `firstRow` down, overlay text aside.
+    bool pictureStandsAt(int x, int y, int firstRow = 0) const
+    {
+        for (int py = firstRow; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px) {
+                const QRgb p = picture.pixel(px, py);
+                const QRgb shown = frame().pixel(x + px, y + py);
+                if (shown != ((p & 0xFFFFFF) == 0 ? 0xFF000000 : p))
+                    return false;
+            }
+        return true;
+    }
+
+    bool whiteInBand(int top, int bottom, int left, int right) const
+    {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (frame().pixel(x, y) == white)
+                    return true;
+        return false;
+    }
+
+    QImage picture;
+};
+
+TEST_F(FrameTickFixture, FirstFrameShowsThePictureAtTheBottomCentreAndTheOverlay)
+{
+    tick();
+    EXPECT_EQ(frame().size(), QSize(481, 412));
+    EXPECT_TRUE(pictureStandsAt(149, 240));
+    EXPECT_EQ(frame().pixel(0, 300), 0xFF000000u);
+    EXPECT_EQ(frame().pixel(480, 411), 0xFF000000u);
+    // The four lines, white, each in its own row band; nothing in between.
+    for (int top : {1, 20, 50, 65})
+        EXPECT_TRUE(whiteInBand(top, top + 13, 1, 140)) << "line at " << top;
+    EXPECT_FALSE(whiteInBand(34, 48, 0, 481));
+    EXPECT_FALSE(whiteInBand(80, 240, 0, 481));
+    EXPECT_FALSE(whiteInBand(396, 412, 0, 149)) << "no network line when disconnected";
+    EXPECT_EQ(form->DirectionText, "");
+}
+
+TEST_F(FrameTickFixture, SteeringTakesTheFirstHeldDirectionMovesWritesAndNamesIt)
+{
+    struct Case {
+        std::initializer_list<Qt::Key> held;
+        int dx, dy;
+        std::uint8_t code;
+        const char *word;
+    };
+    const Case cases[] = {
+        {{Qt::Key_Left}, -1, 0, 7, "à gauche"},
+        {{Qt::Key_Right}, 1, 0, 8, "à droite"},
+        {{Qt::Key_Up}, 0, -1, 5, "en haut"},
+        {{Qt::Key_Down}, 0, 1, 6, "en bas"},
+        {{Qt::Key_Left, Qt::Key_Up}, -1, 0, 7, "à gauche"},
+        {{Qt::Key_Left, Qt::Key_Right}, -1, 0, 7, "à gauche"},
+        {{Qt::Key_Right, Qt::Key_Up}, 1, 0, 8, "à droite"},
+        {{Qt::Key_Up, Qt::Key_Down}, 0, -1, 5, "en haut"},
+        {{}, 0, 0, 9, "Stop !"},
+    };
+    steerFromThisComputer();
+    for (const Case &c : cases) {
+        const int x = form->BaseX, y = form->BaseY;
+        hold(c.held);
+        tick();
+        release(c.held);
+        EXPECT_EQ(form->BaseX - x, c.dx) << c.word;
+        EXPECT_EQ(form->BaseY - y, c.dy) << c.word;
+        EXPECT_EQ(port.take(), Bytes{c.code}) << c.word;
+        EXPECT_EQ(form->DirectionText, QString::fromUtf8(c.word));
+    }
+}
+
+TEST_F(FrameTickFixture, NothingSteersUnlessConnectedInComputerModeWithKeyboardSteering)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TForm1 &)> setUp;
+    };
+    const Case cases[] = {
+        {"keyboard steering off", [](TForm1 &f) { click(f.Button1); }},
+        {"not connected", [](TForm1 &f) { click(f.Button12); }},
+        {"autonomous mode", [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton3); }},
+        {"network mode, no role", [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton5); }},
+        {"network mode, server",
+         [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton5); click(f.RadioButton1); }},
+    };
+    for (const Case &c : cases) {
+        FrameTickFixture::SetUp();
+        c.setUp(*form);
+        port.take();
+        hold({Qt::Key_Left});
+        tick();
+        release({Qt::Key_Left});
+        EXPECT_EQ(port.take(), Bytes{}) << c.name;
+        EXPECT_EQ(form->BaseX, 149) << c.name;
+        EXPECT_EQ(form->DirectionText, "") << c.name;
+    }
+}
+
+TEST_F(FrameTickFixture, TenTicksOfLeftDrawThePictureBeforeEachMove)
+{
+    steerFromThisComputer();
+    hold({Qt::Key_Left});
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(port.take(), Bytes(10, 7));
+    EXPECT_EQ(form->BaseX, 139);
+    // The last frame shows where the picture stood when the tick began.
+    EXPECT_TRUE(pictureStandsAt(140, 240));
+}
+
+TEST_F(FrameTickFixture, DisconnectingStopsTheTicksFromWriting)
+{
+    steerFromThisComputer();
+    tick();
+    EXPECT_EQ(port.take(), Bytes{9});
+    click(form->Button3);
+    port.take();
+    tick();
+    EXPECT_EQ(port.take(), Bytes{});
+}
+
+TEST_F(FrameTickFixture, TheNetworkLineShowsTheRoleWhateverTheSteering)
+{
+    struct Case {
+        QRadioButton *TForm1::*role;
+        bool shown;
+    };
+    const Case cases[] = {{&TForm1::RadioButton1, true}, {&TForm1::RadioButton2, true}, {nullptr, false}};
+    for (const Case &c : cases) {
+        FrameTickFixture::SetUp();
+        click(form->Button1);
+        click(form->RadioButton5);
+        if (c.role)
+            click(form.get()->*c.role);
+        tick();
+        EXPECT_EQ(whiteInBand(396, 409, 1, 149), c.shown);
+    }
+}
+
+TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhereItWas)
+{
+    steerFromThisComputer();
+    hold({Qt::Key_Left});
+    tick();
+    form->DXDraw->LoseSurfaces();
+    // The loss is noticed and the surfaces restored at the next can-draw
+    // test, without a new placement.
+    tick();
+    EXPECT_EQ(form->BaseX, 147);
+    EXPECT_TRUE(pictureStandsAt(148, 240));
+}
+
+} // namespace
