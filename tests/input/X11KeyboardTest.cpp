@@ -97,6 +97,16 @@ TEST_F(X11KeyboardTest, KeysHeldTogetherGiveTheUnionOfTheirStates)
     EXPECT_EQ(front->update(), (TDXInputStates{DirUp, DirLeft, DirRight}));
 }
 
+// Key events could not tell this: the press came before the input existed.
+TEST_F(X11KeyboardTest, AKeyDownBeforeTheInputWasMadeCounts)
+{
+    hold("Left");
+    QApplication::processEvents();
+    TDXInput madeLater(&front->window);
+    madeLater.Update();
+    EXPECT_EQ(madeLater.States(), (TDXInputStates{DirLeft}));
+}
+
 TEST_F(X11KeyboardTest, AKeyTappedBetweenUpdatesLeavesNoTrace)
 {
     front->update();
