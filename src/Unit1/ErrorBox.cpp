@@ -1,7 +1,8 @@
 #include "ErrorBox.h"
 
+#include "Windows1252.h"
+
 #include <QFileInfo>
-#include <QTextCodec>
 
 QString applicationTitle(const QString &programPath)
 {
@@ -15,8 +16,7 @@ QString errorBoxText(const QString &message)
         return message;
     // The stop rule compares bytes of the system's single-byte character set;
     // a character it cannot hold is written there as "?".
-    static QTextCodec *const codec = QTextCodec::codecForName("windows-1252");
-    const QByteArray last = codec->fromUnicode(message.right(1));
+    const QByteArray last = toWindows1252(message.right(1));
     if (!last.isEmpty() && static_cast<unsigned char>(last.back()) > '.')
         return message + QLatin1Char('.');
     return message;

@@ -86,7 +86,7 @@ std::vector<QWidget *> tabChain(const QHash<QString, QWidget *> &controls)
 
 int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outerSize / 2; }
 
-TForm1::TForm1(const QString &portDescription, QWidget *parent)
+TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
@@ -99,6 +99,7 @@ TForm1::TForm1(const QString &portDescription, QWidget *parent)
     buildControls();
     bindControls();
     createComponents();
+    createNetworkComponents(listenPort, serverPort);
     keepNetworkPanelLook();
     connectHandlers();
 }
@@ -259,6 +260,8 @@ void TForm1::ArrowClick(std::uint8_t code)
 {
     if (Connected && RadioButton4->isChecked())
         SendToBase(code);
+    if (Connected && RadioButton5->isChecked() && RadioButton2->isChecked())
+        RelayToServer(code);
 }
 
 void TForm1::Button6Click() { ArrowClick(CodeUp); }

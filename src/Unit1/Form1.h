@@ -9,6 +9,8 @@ class TDXDraw;
 class TDXImageList;
 class TDXInput;
 class TDXTimer;
+class TNMMsg;
+class TNMMSGServ;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,12 +22,16 @@ class QRadioButton;
 // state in its controls; `Connected` is the only flag of its own.
 class TForm1 : public QWidget {
 public:
-    explicit TForm1(const QString &portDescription, QWidget *parent = nullptr);
+    // The message server listens on `listenPort`; messages go to `serverPort`.
+    explicit TForm1(const QString &portDescription, quint16 listenPort = 6711, quint16 serverPort = 6711,
+                    QWidget *parent = nullptr);
 
     TDXDraw *DXDraw = nullptr;
     TDXImageList *DXImageList = nullptr;
     TDXTimer *DXTimer = nullptr;
     TDXInput *DXInput = nullptr;
+    TNMMsg *NMMsg = nullptr;
+    TNMMSGServ *NMMSGServ = nullptr;
     QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
                 *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr,
@@ -60,6 +66,12 @@ public:
     void RadioButton5Click();
     void DXTimerTimer(int LagCount);
     void DXDrawInitializeSurface();
+    void RelayToServer(std::uint8_t code);
+    void Edit1KeyPress(QChar key);
+    void NMMsgMessageSent();
+    void NMMsgInvalidHost(bool &Handled);
+    void NMMsgConnectionFailed();
+    void NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg);
 
     bool KeyboardSteering() const;
 
@@ -76,6 +88,9 @@ private:
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);
     void createComponents();
+    void createNetworkComponents(quint16 listenPort, quint16 serverPort);
+    void sendToServer(const QString &text);
+    void steer(void (*order)(TForm1 &, std::uint8_t));
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();

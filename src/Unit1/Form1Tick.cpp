@@ -8,7 +8,8 @@
 #include "TDXTimer.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <exception>
@@ -71,18 +72,28 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     DXTimer->SetEnabled(true);
 }
 
-void TForm1::SteeringBranch()
+// Both branches move the picture, give the order, then name the direction:
+// an order that fails leaves the move done and the word unset.
+void TForm1::steer(void (*order)(TForm1 &, std::uint8_t))
 {
-    if (!Connected || !RadioButton4->isChecked())
-        return;
     const SteeringCase &held = steeringCaseFor(DXInput->States());
     BaseX += held.dx;
     BaseY += held.dy;
-    SendToBase(held.code);
+    order(*this, held.code);
     DirectionText = QString::fromUtf8(held.word);
 }
 
-void TForm1::NetworkBranch() {}
+void TForm1::SteeringBranch()
+{
+    if (Connected && RadioButton4->isChecked())
+        steer([](TForm1 &, std::uint8_t code) { SendToBase(code); });
+}
+
+void TForm1::NetworkBranch()
+{
+    if (Connected && RadioButton5->isChecked() && RadioButton2->isChecked())
+        steer([](TForm1 &form, std::uint8_t code) { form.RelayToServer(code); });
+}
 
 const char *TForm1::networkStatusLine() const
 {
@@ -115,6 +126,11 @@ void TForm1::DrawOverlay()
 // of boxes that would keep the operator from "Deconnexion" or "Souris".
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (!typed.isEmpty())
+            Edit1KeyPress(typed.front());
+    }
     const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
     if (tickFailed_ && operatorInput && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this) {

@@ -39,7 +39,8 @@ int main(int argc, char **argv)
     setBasePort(port.port.get());
 
     TApplication app(argc, argv);
-    TForm1 form(QString::fromStdString(port.port->description()));
+    TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
+                parsed.options->serverPort);
     form.show();
     form.activateWindow();
     const int status = app.exec();

@@ -16,7 +16,8 @@ class FormFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>(QStringLiteral("recording"));
+        // Port 0: the message server takes whatever port is free.
+        form = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

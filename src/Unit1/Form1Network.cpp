@@ -1,0 +1,64 @@
+#include "Form1.h"
+
+#include "Relay.h"
+#include "SendToBase.h"
+#include "TNMMSGServ.h"
+#include "TNMMsg.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
+{
+    NMMsg = new TNMMsg(this);
+    NMMsg->Port = serverPort;
+    NMMsg->OnMessageSent = [this] { NMMsgMessageSent(); };
+    NMMsg->OnInvalidHost = [this](bool &handled) { NMMsgInvalidHost(handled); };
+    NMMsg->OnConnectionFailed = [this] { NMMsgConnectionFailed(); };
+    NMMSGServ = new TNMMSGServ(listenPort, this);
+    NMMSGServ->OnMSG = [this](QObject *sender, const QString &from, const QString &text) {
+        NMMSGServMSG(sender, from, text);
+    };
+}
+
+void TForm1::sendToServer(const QString &text)
+{
+    NMMsg->Host = Edit3->text();
+    NMMsg->FromName = Edit2->text();
+    NMMsg->SendMsg(text);
+}
+
+// Only changes of order travel; a send that fails leaves LastRelayed as it
+// was, so the next call with the same code tries again.
+void TForm1::RelayToServer(std::uint8_t code)
+{
+    if (code == LastRelayed)
+        return;
+    sendToServer(commandMessage(code));
+    LastRelayed = code;
+}
+
+void TForm1::Edit1KeyPress(QChar key)
+{
+    if (key == QLatin1Char('\r'))
+        sendToServer(Edit1->text());
+}
+
+void TForm1::NMMsgMessageSent() { Memo1->appendPlainText(chatLine(Edit2->text(), Edit1->text())); }
+
+// Handled stays false: the send then fails with its own message.
+void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { Memo1->appendPlainText(QStringLiteral("NMMsg: InvalidHost...")); }
+
+void TForm1::NMMsgConnectionFailed() { Memo1->appendPlainText(QStringLiteral("NMMsg: Connection Failed...")); }
+
+void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
+{
+    if (!isCommandMessage(sMsg)) {
+        Memo1->appendPlainText(chatLine(sFrom, sMsg));
+        return;
+    }
+    if (Connected && RadioButton5->isChecked() && RadioButton1->isChecked())
+        if (const auto code = receivedCommandCode(sMsg))
+            SendToBase(*code);
+}

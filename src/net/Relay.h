@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The texts two stations exchange besides chat: a drive order travels as
+// "COM::" followed by its code in decimal.
+QString commandMessage(std::uint8_t code);
+
+// A received text that holds "COM::" anywhere is a command, never a chat line.
+bool isCommandMessage(const QString &text);
+
+// The order a command carries: the value of the text's sixth character when
+// it is a decimal digit, wherever "COM::" stands in the text.
+std::optional<std::uint8_t> receivedCommandCode(const QString &text);
+
+// A memo line: sender, " :: ", text. Received bytes may hold control
+// characters; each shows as its visible stand-in (U+2400 and on) so that a
+// message always stays one plain line of the memo.
+QString chatLine(const QString &from, const QString &text);

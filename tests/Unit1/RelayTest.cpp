@@ -1,0 +1,239 @@
+#include "FormFixture.h"
+
+#include "MessageBoxCatcher.h"
+#include "TDXTimer.h"
+#include "TNMMSGServ.h"
+#include "TNMMsg.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// Two stations on loopback: `server` serves whatever reaches its message
+// server, `client` sends there. Both write to the one recording port, but
+// in these tests only the server gives the base orders after set-up.
+class RelayFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
+        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
+        for (TForm1 *form : {server.get(), client.get()}) {
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        }
+        // Ticks are run by hand; the timers stay paused in between.
+        server->DXTimer->SetEnabled(false);
+        client->DXTimer->SetEnabled(false);
+    }
+
+    static void serve(TForm1 &f)
+    {
+        press(f.Button1);
+        press(f.RadioButton5);
+        press(f.RadioButton1);
+    }
+
+    static void beClient(TForm1 &f, bool keyboard)
+    {
+        press(f.Button1);
+        press(f.RadioButton5);
+        press(f.RadioButton2);
+        if (keyboard)
+            press(f.Button12);
+    }
+
+    void tick()
+    {
+        client->DXTimerTimer(1);
+        client->DXTimer->SetEnabled(false);
+    }
+
+    // What reached the server's base once every message sent so far was handed over.
+    Bytes serverOrders()
+    {
+        QTest::qWait(50);
+        return port.take();
+    }
+
+    static QStringList memoLines(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    static void chat(TForm1 &f, const QString &text)
+    {
+        f.Edit1->setText(text);
+        QTest::keyClick(f.Edit1, Qt::Key_Return);
+    }
+
+    RecordingPort port;
+    std::unique_ptr<TForm1> server, client;
+};
+
+TEST_F(RelayFixture, AHeldDirectionRelaysOnceWhileThePictureMovesEveryTick)
+{
+    serve(*server);
+    beClient(*client, true);
+    client->Edit1->setText(QStringLiteral("bonjour"));
+    port.take();
+    const int x = client->BaseX;
+
+    QTest::keyPress(client.get(), Qt::Key_Left);
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ(client->BaseX, x - 20);
+    EXPECT_EQ(client->DirectionText, QString::fromUtf8("à gauche"));
+    EXPECT_EQ(serverOrders(), Bytes{7});
+    QTest::keyRelease(client.get(), Qt::Key_Left);
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(serverOrders(), Bytes{9});
+    QTest::keyPress(client.get(), Qt::Key_Left);
+    tick();
+    tick();
+    EXPECT_EQ(serverOrders(), Bytes{7});
+    // One echo line per message sent, showing the chat line, not the command.
+    EXPECT_EQ(memoLines(*client), QStringList(3, QStringLiteral("Tarvel_ :: bonjour")));
+    EXPECT_EQ(memoLines(*server), QStringList{});
+}
+
+TEST_F(RelayFixture, ArrowButtonsRelayOnlyChangesAndTheFirstOneAlways)
+{
+    struct Case {
+        bool keyboard;
+        std::vector<QPushButton *TForm1::*> clicks;
+        int ticks;
+        Bytes orders;
+    };
+    const Case cases[] = {
+        {false, {&TForm1::Button6, &TForm1::Button6}, 0, {5}},
+        {false, {&TForm1::Button6, &TForm1::Button9, &TForm1::Button6}, 0, {5, 6, 5}},
+        {false, {&TForm1::Button10}, 0, {9}},
+        {true, {&TForm1::Button6}, 1, {5, 9}},
+        {true, {}, 1, {9}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        serve(*server);
+        beClient(*client, c.keyboard);
+        port.take();
+        for (auto button : c.clicks)
+            press(client.get()->*button);
+        for (int i = 0; i < c.ticks; ++i)
+            tick();
+        EXPECT_EQ(serverOrders(), c.orders);
+    }
+}
+
+TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
+{
+    client->NMMsg->Port = closedPort();
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    press(client->Button6);
+    press(client->Button6);
+    ASSERT_EQ(catcher.boxes.size(), 2);
+    EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
+    EXPECT_EQ(client->LastRelayed, 0);
+    EXPECT_EQ(memoLines(*client), QStringList(2, QStringLiteral("NMMsg: Connection Failed...")));
+}
+
+TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
+{
+    client->NMMsg->Port = closedPort();
+    beClient(*client, true);
+    MessageBoxCatcher catcher;
+    client->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client.get()));
+    client->DXTimer->SetEnabled(true);
+    QTest::qWait(300);
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    EXPECT_FALSE(client->DXTimer->Enabled());
+    EXPECT_EQ(client->DirectionText, "");
+    // The operator can still reach "Souris"; the click resumes the ticks,
+    // which steer nothing any more.
+    press(client->Button11);
+    EXPECT_TRUE(client->DXTimer->Enabled());
+    QTest::qWait(200);
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(client->LastRelayed, 0);
+}
+
+TEST_F(RelayFixture, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverShowsThem)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TForm1 &)> setUp;
+        bool serves;
+    };
+    const Case cases[] = {
+        {"serving", [](TForm1 &f) { serve(f); }, true},
+        {"disconnected", [](TForm1 &f) { serve(f); press(f.Button3); }, false},
+        {"computer mode", [](TForm1 &f) { serve(f); press(f.RadioButton4); }, false},
+        {"client role", [](TForm1 &f) { serve(f); press(f.RadioButton2); }, false},
+        {"no role", [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); }, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        c.setUp(*server);
+        port.take();
+        chat(*client, QStringLiteral("COM::4"));
+        chat(*client, QStringLiteral("123456COM::"));
+        chat(*client, QStringLiteral("COM::x"));
+        chat(*client, QStringLiteral("salut"));
+        EXPECT_EQ(serverOrders(), c.serves ? (Bytes{4, 6}) : Bytes{}) << c.name;
+        EXPECT_EQ(memoLines(*server), QStringList{"Tarvel_ :: salut"}) << c.name;
+        EXPECT_EQ(memoLines(*client).size(), 4) << c.name;
+    }
+}
+
+TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
+{
+    client->Edit2->setText(QStringLiteral("<i>Zoé</i>"));
+    chat(*client, QString());
+    chat(*client, QStringLiteral("<b>gras</b> &amp;"));
+    client->NMMsg->Host = QStringLiteral("127.0.0.1");
+    client->NMMsg->SendMsg(QStringLiteral("a\nb\r\x01"));
+    QTest::qWait(50);
+    EXPECT_EQ(memoLines(*server), (QStringList{QString::fromUtf8("<i>Zoé</i> :: "),
+                                              QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
+                                              QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
+    // The chat line is not cleared after sending.
+    EXPECT_EQ(client->Edit1->text(), QStringLiteral("<b>gras</b> &amp;"));
+}
+
+TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
+{
+    server->NMMsg->Port = server->NMMSGServ->listeningPort();
+    chat(*server, QStringLiteral("moi"));
+    QTest::qWait(50);
+    EXPECT_EQ(memoLines(*server), (QStringList{"Tarvel_ :: moi", "Tarvel_ :: moi"}));
+}
+
+TEST_F(RelayFixture, AnInvalidHostIsNotedInTheMemoBeforeTheErrorBox)
+{
+    MessageBoxCatcher catcher;
+    client->Edit3->setText(QStringLiteral("0.0.0.0"));
+    chat(*client, QStringLiteral("salut"));
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Adresse distante nulle."));
+    EXPECT_EQ(memoLines(*client), QStringList{"NMMsg: InvalidHost..."});
+}
+
+} // namespace
