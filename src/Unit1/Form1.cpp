@@ -227,9 +227,19 @@ void TForm1::setConnectedControlsEnabled(bool connected)
     QWidget *const switched[] = {Button3, RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5,
                                  Button6, Button7,      Button8,      Button9,      Button10};
     for (QWidget *control : switched)
-        control->setEnabled(connected);
-    Button1->setEnabled(!connected);
-    Button2->setEnabled(!connected);
+        setControlEnabled(control, connected);
+    setControlEnabled(Button1, !connected);
+    setControlEnabled(Button2, !connected);
+}
+
+// A control losing the focus as it is disabled hands it to the view, where
+// held steering keys reach no other control: left to the focus chain, an
+// arrow key would land on a mode or role button and change it.
+void TForm1::setControlEnabled(QWidget *control, bool enabled)
+{
+    if (!enabled && control->hasFocus())
+        DXDraw->setFocus();
+    control->setEnabled(enabled);
 }
 
 void TForm1::Button1Click()
@@ -272,26 +282,26 @@ void TForm1::Button10Click() { ArrowClick(CodeStop); }
 
 void TForm1::Button12Click()
 {
-    Button12->setEnabled(false);
-    Button11->setEnabled(true);
+    setControlEnabled(Button12, false);
+    setControlEnabled(Button11, true);
 }
 
 void TForm1::Button11Click()
 {
-    Button11->setEnabled(false);
-    Button12->setEnabled(true);
+    setControlEnabled(Button11, false);
+    setControlEnabled(Button12, true);
 }
 
 void TForm1::Button4Click()
 {
-    Button4->setEnabled(false);
-    Button5->setEnabled(true);
+    setControlEnabled(Button4, false);
+    setControlEnabled(Button5, true);
 }
 
 void TForm1::Button5Click()
 {
-    Button5->setEnabled(false);
-    Button4->setEnabled(true);
+    setControlEnabled(Button5, false);
+    setControlEnabled(Button4, true);
 }
 
 void TForm1::Button2Click() { QApplication::quit(); }

@@ -87,6 +87,7 @@ private:
     void keepNetworkPanelLook();
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);
+    void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
     void sendToServer(const QString &text);

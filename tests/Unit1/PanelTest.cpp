@@ -114,7 +114,9 @@ TEST_F(FormFixture, ConnectAndDisconnectSwitchThePanel)
     std::transform(disconnected.begin(), disconnected.end(), connected.begin(), std::logical_not<>());
     EXPECT_EQ(enabledStates(*form), disconnected);
     EXPECT_FALSE(form->Connected);
+    form->Button1->setFocus();
     connectBase();
+    EXPECT_TRUE(form->DXDraw->hasFocus());
     EXPECT_EQ(enabledStates(*form), connected);
     EXPECT_TRUE(form->Connected);
     click(form->Button3);
@@ -147,6 +149,9 @@ TEST_F(FormFixture, TogglePairsSwapAndKeyboardSteeringFollowsSouris)
     click(form->Button12);
     EXPECT_TRUE(form->KeyboardSteering());
     EXPECT_FALSE(form->Button12->isEnabled());
+    // The focus leaves the disabled button for the view, not for a radio
+    // button that the steering keys would then switch.
+    EXPECT_TRUE(form->DXDraw->hasFocus());
     click(form->Button11);
     EXPECT_FALSE(form->KeyboardSteering());
     EXPECT_TRUE(form->Button12->isEnabled());

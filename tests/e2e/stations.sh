@@ -1,0 +1,79 @@
+# Shared by the end-to-end scripts: real basestation processes, each on a
+# private Xvfb of its own so that their windows, pointers and keyboards
+# never meet. Source it with BASESTATION set to the program.
+set -euo pipefail
+
+E2E_DIR=$(mktemp -d)
+E2E_PIDS=()
+trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY.
+start_display() {
+  local fifo="$E2E_DIR/$1.fifo" number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+  printf -v "${1}_DISPLAY" ':%s' "$number"
+}
+
+# free_port: a TCP port nothing on this machine listens on now.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+}
+
+# start_station NAME ARGS...: runs basestation on its own display with a
+# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW and ${NAME}_PORT_FILE.
+start_station() {
+  local name=$1; shift
+  start_display "$name"
+  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window=""
+  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
+    >"$E2E_DIR/$name.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do
+    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && [ -s "$file" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$name: no window (log: $(cat "$E2E_DIR/$name.log"))"
+  printf -v "${name}_WINDOW" '%s' "$window"
+  printf -v "${name}_PORT_FILE" '%s' "$file"
+}
+
+# The layout's controls, as centres in window coordinates.
+declare -A AT=(
+  [Connexion]="668 44" [Deconnexion]="668 76" [Quitter]="709 196"
+  [Autonome]="672 112" [Ordinateur]="672 136" [Reseau]="672 160"
+  [Haut]="540 44" [Gauche]="508 76" [Droite]="572 76" [Bas]="540 108" [Stop]="540 76"
+  [Souris]="524 144" [Clavier]="565 168"
+  [Serveur]="568 335" [Client]="680 335"
+)
+
+# click NAME CONTROL...: clicks each control of station NAME in turn.
+click() {
+  local name=$1; shift
+  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control
+  for control in "$@"; do
+    # shellcheck disable=SC2086
+    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" ${AT[$control]} click 1
+    sleep 0.15
+  done
+}
+
+# keys NAME XDOTOOL-ARGS...: one xdotool call on station NAME's display, so
+# that a key held by keydown stays down until its keyup.
+keys() {
+  local name=$1; shift
+  local display_var="${name}_DISPLAY"
+  DISPLAY=${!display_var} xdotool "$@"
+}
+
+# port_bytes FILE: the codes written so far, as decimal numbers on one line.
+port_bytes() { od -An -v -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Keyboard steering from this computer: held Left writes 7 at every frame,
+# releasing it writes 9 at every frame.
+BASESTATION=$1
+source "$(dirname "$0")/stations.sh"
+
+start_station one --listen-port "$(free_port)"
+click one Connexion Clavier
+sleep 0.3
+before=$(stat -c %s "$one_PORT_FILE")
+keys one keydown Left sleep 1 keyup Left sleep 0.5
+codes=$(port_bytes "$one_PORT_FILE" | cut -d' ' -f$((before + 1))-)
+sevens=$(tr ' ' '\n' <<<"$codes" | grep -c '^7$' || true)
+[ "$sevens" -ge 30 ] || fail "only $sevens sevens in '$codes'"
+# The 7s form one run, with 9s before and after it.
+shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')
+[ "$shape" = "9 7 9 " ] || fail "codes ran '$shape'"
+echo "steering: held Left for 1 s wrote $sevens sevens"
+echo "steering: 1 passed, 0 failed"
