@@ -45,7 +45,7 @@ Sample measure(const int &ticks, int seconds)
     const auto start = std::chrono::steady_clock::now();
     // the program's own event loop, as in the station: QTest::qWait would poll
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     return {ticks - ticksBefore, wall.count(), cpuSeconds() - cpuBefore};
