@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One run of basestation-msg: send TEXT... to a station, or listen as one.
+struct MsgRequest {
+    enum class Command { Send, Listen };
+    Command command = Command::Send;
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 6711;
+    QString name = QStringLiteral("Tarvel_"); // a station's nickname at start
+    QStringList texts;
+};
+
+struct ParsedMsgCommandLine {
+    std::optional<MsgRequest> request; // empty: exit with `exitCode` after printing `output`
+    QString output;                    // help or version text for stdout, or an error for stderr
+    int exitCode = 0;
+};
+
+ParsedMsgCommandLine parseMsgCommandLine(const QStringList &arguments);

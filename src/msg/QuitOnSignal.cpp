@@ -1,0 +1,55 @@
+#include "QuitOnSignal.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+
+// A signal handler may only write; the event loop reads the other end.
+int quitPipeWriteEnd = -1;
+
+extern "C" void wakeEventLoop(int)
+{
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipeWriteEnd, &byte, 1);
+    errno = saved;
+}
+
+void handleQuitSignals(void (*handler)(int))
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kQuitSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+QuitOnSignal::QuitOnSignal()
+{
+    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        qFatal("basestation-msg: no pipe for the quit signals (errno %d)", errno);
+    quitPipeWriteEnd = m_pipe[1];
+    m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_pipe[0]), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    handleQuitSignals(wakeEventLoop);
+}
+
+QuitOnSignal::~QuitOnSignal()
+{
+    handleQuitSignals(SIG_DFL);
+    m_notifier.reset();
+    quitPipeWriteEnd = -1;
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSocketNotifier>
+
+#include <memory>
+
+// While it lives, SIGINT and SIGTERM quit the application's event loop
+// instead of killing the process, so that everything on the stack (the
+// message server with its served connections) is taken down in order.
+class QuitOnSignal
+{
+public:
+    QuitOnSignal();
+    ~QuitOnSignal();
+    QuitOnSignal(const QuitOnSignal &) = delete;
+    QuitOnSignal &operator=(const QuitOnSignal &) = delete;
+
+private:
+    int m_pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
