@@ -1,0 +1,72 @@
+#include "MsgProcess.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+MsgRun finished(QProcess &process)
+{
+    QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
+    EXPECT_EQ(process.state(), QProcess::NotRunning) << "basestation-msg did not end";
+    return {process.exitStatus(), process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace
+
+MsgRun runMsg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(BASESTATION_MSG), arguments);
+    return finished(process);
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+ListeningMsg::ListeningMsg()
+{
+    process_.start(QStringLiteral(BASESTATION_MSG), {QStringLiteral("listen"), QStringLiteral("--port"), QStringLiteral("0")});
+    static const QRegularExpression announcement(QStringLiteral("listening on port (\\d+)\n"));
+    QString err;
+    QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(process_.readAllStandardError());
+            return announcement.match(err).hasMatch() || process_.state() == QProcess::NotRunning;
+        },
+        kWaitMs);
+    port_ = announcement.match(err).captured(1).toUShort();
+    EXPECT_NE(port_, 0) << err.toStdString();
+}
+
+ListeningMsg::~ListeningMsg()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+QString ListeningMsg::nextLine()
+{
+    if (!QTest::qWaitFor([&] { return process_.canReadLine(); }, kWaitMs))
+        return {};
+    return QString::fromLocal8Bit(process_.readLine()).chopped(1);
+}
+
+MsgRun ListeningMsg::stop(int signal)
+{
+    ::kill(pid_t(process_.processId()), signal);
+    return finished(process_);
+}
