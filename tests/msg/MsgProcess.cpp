@@ -13,8 +13,8 @@ constexpr int kWaitMs = 20000;
 
 MsgRun finished(QProcess &process)
 {
-    QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
-    EXPECT_EQ(process.state(), QProcess::NotRunning) << "basestation-msg did not end";
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
+    EXPECT_TRUE(ended) << "basestation-msg did not end";
     return {process.exitStatus(), process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
@@ -40,12 +40,13 @@ ListeningMsg::ListeningMsg()
     process_.start(QStringLiteral(BASESTATION_MSG), {QStringLiteral("listen"), QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression announcement(QStringLiteral("listening on port (\\d+)\n"));
     QString err;
-    QTest::qWaitFor(
+    const bool announced = QTest::qWaitFor(
         [&] {
             err += QString::fromLocal8Bit(process_.readAllStandardError());
             return announcement.match(err).hasMatch() || process_.state() == QProcess::NotRunning;
         },
         kWaitMs);
+    EXPECT_TRUE(announced) << "basestation-msg listen said nothing";
     port_ = announcement.match(err).captured(1).toUShort();
     EXPECT_NE(port_, 0) << err.toStdString();
 }
