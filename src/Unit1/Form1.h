@@ -74,11 +74,14 @@ public:
     void NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg);
 
     bool KeyboardSteering() const;
+    // Off by default: see Form1SafeStop.cpp.
+    void SetSafeStop(bool on);
 
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -92,12 +95,16 @@ private:
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
     void sendToServer(const QString &text);
     void steer(void (*order)(TForm1 &, std::uint8_t));
+    void safeStopOnDeactivation(Qt::ApplicationState state);
+    void stopLatchedBase();
+    void relayStopBestEffort();
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();
     const char *networkStatusLine() const;
 
     bool activated_ = false;
+    bool safeStop_ = false;
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;

@@ -38,7 +38,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption serverPort(QStringLiteral("server-port"),
                                         QStringLiteral("TCP port of the server station messages go to (6711)."),
                                         QStringLiteral("N"), QStringLiteral("6711"));
-    parser.addOptions({help, version, port, listenPort, serverPort});
+    const QCommandLineOption safeStop(QStringLiteral("safe-stop"),
+                                      QStringLiteral("Stop the base when steering is left unattended: on switching "
+                                                     "to another program while steering with the keyboard, and on "
+                                                     "closing the window while connected."));
+    parser.addOptions({help, version, port, listenPort, serverPort, safeStop});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -59,5 +63,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("bad --server-port '%1' (expected 1 to 65535)").arg(parser.value(serverPort)));
     options.listenPort = *listen;
     options.serverPort = *server;
+    options.safeStop = parser.isSet(safeStop);
     return {options, {}, 0};
 }

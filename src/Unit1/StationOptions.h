@@ -10,6 +10,7 @@ struct StationOptions {
     QString portSpec = QStringLiteral("auto");
     quint16 listenPort = 6711;
     quint16 serverPort = 6711;
+    bool safeStop = false;
 };
 
 struct ParsedCommandLine {

@@ -41,6 +41,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
+    form.SetSafeStop(parsed.options->safeStop);
     form.show();
     form.activateWindow();
     const int status = app.exec();

@@ -16,3 +16,6 @@ enum CommandCode : std::uint8_t {
     CodeRight = 8,       // ">", "à droite"
     CodeStop = 9,        // "@", "Stop !"
 };
+
+// The orders that keep the base moving until another order replaces them.
+constexpr bool isMovingCode(std::uint8_t code) { return code >= CodeUp && code <= CodeRight; }

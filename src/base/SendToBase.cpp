@@ -4,14 +4,18 @@
 
 namespace {
 PortBackend *currentPort = nullptr;
+std::optional<std::uint8_t> lastCode;
 }
 
 void setBasePort(PortBackend *port) { currentPort = port; }
 
 PortBackend *basePort() { return currentPort; }
 
+std::optional<std::uint8_t> lastBaseCode() { return lastCode; }
+
 void SendToBase(std::uint8_t code)
 {
+    lastCode = code;
     if (currentPort)
         currentPort->write(code);
 }

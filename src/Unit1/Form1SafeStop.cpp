@@ -1,0 +1,64 @@
+#include "Form1.h"
+
+#include "CommandCodes.h"
+#include "SendToBase.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QRadioButton>
+
+#include <cstdio>
+#include <exception>
+
+// With the safe stop on, the station stops its base when it would otherwise
+// leave a moving order latched with nobody in control: when the operator
+// switches to another program while steering with the keyboard, and when the
+// window closes while the base is connected. Off, nothing here runs.
+void TForm1::SetSafeStop(bool on)
+{
+    if (on == safeStop_)
+        return;
+    safeStop_ = on;
+    if (on)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TForm1::safeStopOnDeactivation);
+    else
+        disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TForm1::safeStopOnDeactivation);
+}
+
+void TForm1::safeStopOnDeactivation(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive || !Connected || !KeyboardSteering())
+        return;
+    if (RadioButton4->isChecked())
+        stopLatchedBase();
+    else if (RadioButton5->isChecked() && RadioButton2->isChecked())
+        relayStopBestEffort();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (safeStop_ && Connected) {
+        stopLatchedBase();
+        if (RadioButton5->isChecked() && RadioButton2->isChecked())
+            relayStopBestEffort();
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::stopLatchedBase()
+{
+    if (const auto code = lastBaseCode(); code && isMovingCode(*code))
+        SendToBase(CodeStop);
+}
+
+// Nobody may be there to answer an error box: a failure is only logged.
+void TForm1::relayStopBestEffort()
+{
+    if (!isMovingCode(LastRelayed))
+        return;
+    try {
+        RelayToServer(CodeStop);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "basestation: safe stop not relayed: %s\n", error.what());
+    }
+}
