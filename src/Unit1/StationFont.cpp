@@ -5,6 +5,9 @@
 
 namespace {
 constexpr int characterHeightPixels = 11;
+// The layout was drawn for a face narrower than this one: at full width the
+// longest captions would not fit their controls.
+constexpr int widthPercent = 92;
 }
 
 QFont stationFont()
@@ -16,6 +19,7 @@ QFont stationFont()
     }();
     QFont font(family);
     font.setPixelSize(characterHeightPixels);
+    font.setStretch(widthPercent);
     font.setStyleStrategy(QFont::PreferDefault);
     return font;
 }
