@@ -1,0 +1,131 @@
+#include "Form1.h"
+#include "MessageBoxCatcher.h"
+#include "RecordingPort.h"
+#include "TDXTimer.h"
+#include "TNMMSGServ.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every click relays: the codes cycle, so each differs from the last one relayed.
+struct Arrow {
+    QPushButton *TForm1::*button;
+    std::uint8_t code;
+};
+const Arrow kArrows[] = {
+    {&TForm1::Button6, 5}, {&TForm1::Button9, 6}, {&TForm1::Button7, 7}, {&TForm1::Button8, 8}, {&TForm1::Button10, 9},
+};
+
+constexpr int kCommands = 10000;
+constexpr int kChatLines = 1000;
+constexpr int kArrivalWaitMs = 10000;
+
+void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// Where two sequences part first, said so that a lost, doubled or moved
+// message can be told apart; empty when they are equal.
+template <typename T, typename Show>
+std::string firstDifference(const std::vector<T> &sent, const std::vector<T> &arrived, Show show)
+{
+    size_t i = 0;
+    while (i < sent.size() && i < arrived.size() && sent[i] == arrived[i])
+        ++i;
+    if (i == sent.size() && i == arrived.size())
+        return {};
+    std::string report = std::to_string(sent.size()) + " sent, " + std::to_string(arrived.size())
+                         + " arrived; first difference at " + std::to_string(i) + ":";
+    for (size_t j = i; j < i + 4; ++j)
+        report += " [" + (j < sent.size() ? show(sent[j]) : "-") + " / " + (j < arrived.size() ? show(arrived[j]) : "-")
+                  + "]";
+    return report;
+}
+
+std::string showCode(std::uint8_t code) { return std::to_string(code); }
+std::string showLine(const QString &line) { return line.toStdString(); }
+
+// A serving station and a client station in this process, on loopback ports
+// of their own; only the server gives the base orders after set-up.
+class Soak : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
+        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
+        for (TForm1 *form : {server.get(), client.get()}) {
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            form->DXTimer->SetEnabled(false); // keyboard steering stays off: only the clicks relay
+        }
+        // Base connected and network mode on both; the roles "Serveur" and "Client".
+        for (TForm1 *form : {server.get(), client.get()}) {
+            press(form->Button1);
+            press(form->RadioButton5);
+        }
+        press(server->RadioButton1);
+        press(client->RadioButton2);
+        port.take();
+    }
+
+    void chat(const QString &text)
+    {
+        client->Edit1->setText(text);
+        QTest::keyClick(client->Edit1, Qt::Key_Return);
+    }
+
+    QStringList serverMemo() const { return server->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    RecordingPort port;
+    std::unique_ptr<TForm1> server, client;
+};
+
+TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)
+{
+    MessageBoxCatcher boxes;
+    std::vector<std::uint8_t> commands;
+    QStringList lines;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kCommands; ++i) {
+        const Arrow &arrow = kArrows[i % std::size(kArrows)];
+        press(client.get()->*arrow.button);
+        commands.push_back(arrow.code);
+        if (i % (kCommands / kChatLines) == 0) {
+            const QString text = QString::fromUtf8("ligne %1, à gauche").arg(lines.size());
+            chat(text);
+            lines << QStringLiteral("Tarvel_ :: ") + text;
+        }
+    }
+    const bool allArrived = QTest::qWaitFor(
+        [&] { return port.bytes.size() >= commands.size() && serverMemo().size() >= lines.size(); }, kArrivalWaitMs);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+
+    const std::vector<QString> sentLines(lines.begin(), lines.end());
+    const QStringList memo = serverMemo();
+    EXPECT_TRUE(allArrived);
+    EXPECT_EQ(firstDifference(commands, port.bytes, showCode), "");
+    EXPECT_EQ(firstDifference(sentLines, std::vector<QString>(memo.begin(), memo.end()), showLine), "");
+    EXPECT_EQ(boxes.boxes.size(), 0) << boxes.boxes.value(0).text.toStdString();
+
+    const int messages = kCommands + kChatLines;
+    std::printf("soak: %d messages (%d commands, %d chat lines) in %.2f s, %.0f messages/s\n", messages, kCommands,
+                kChatLines, seconds, messages / seconds);
+    RecordProperty("messages", messages);
+    RecordProperty("milliseconds", int(seconds * 1000));
+}
+
+} // namespace
