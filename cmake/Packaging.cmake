@@ -5,11 +5,10 @@ set(CPACK_PACKAGE_NAME basestation)
 set(CPACK_PACKAGE_VENDOR "basestation developers")
 set(CPACK_PACKAGE_CONTACT "basestation developers <basestation@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Control station for a robot base on the parallel port")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop window that drives a small wheeled robot base wired to the PC's\n"
-    "parallel port (ppdev or direct I/O), from this station or from another one\n"
-    "over TCP, with basestation-msg to send and receive the stations' messages\n"
-    "from a shell.")
+set(CPACK_PACKAGE_DESCRIPTION "A desktop window that drives a small wheeled robot base wired to the PC's
+parallel port (ppdev or direct I/O), from this station or from another one
+over TCP, with basestation-msg to send and receive the stations' messages
+from a shell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debug information stays in the build tree; the package gets what runs.
 set(CPACK_STRIP_FILES ON)
