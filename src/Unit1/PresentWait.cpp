@@ -2,10 +2,12 @@
 
 #include "RefreshPeriodWait.h"
 
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <xcb/present.h>
 #include <xcb/xcb.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -79,22 +81,25 @@ void PresentWait::Wait()
 
 bool PresentWait::AwaitCompletion(std::uint32_t serial)
 {
-    const auto deadline = std::chrono::steady_clock::now() + completionTimeout;
-    pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    for (;;) {
+    QEventLoop loop;
+    bool completed = false;
+    auto readCompletions = [&] {
         // Reading the ordinary queue pulls the socket's data in and sorts the
         // completion events into their own queue; nothing else is selected here.
         while (xcb_generic_event_t *other = xcb_poll_for_event(connection_))
             std::free(other);
         while (xcb_generic_event_t *event = xcb_poll_for_special_event(connection_, events_)) {
-            const bool ours = reinterpret_cast<xcb_present_complete_notify_event_t *>(event)->serial == serial;
+            completed = completed || reinterpret_cast<xcb_present_complete_notify_event_t *>(event)->serial == serial;
             std::free(event);   // an older serial is the late answer of a timed-out wait
-            if (ours)
-                return true;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || xcb_connection_has_error(connection_))
-            return false;
-        poll(&socket, 1, int(left.count()));
-    }
+        if (completed || xcb_connection_has_error(connection_))
+            loop.quit();
+    };
+    QSocketNotifier socket(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    QObject::connect(&socket, &QSocketNotifier::activated, &loop, readCompletions);
+    QTimer::singleShot(completionTimeout, &loop, &QEventLoop::quit);
+    readCompletions();
+    if (!completed && !xcb_connection_has_error(connection_))
+        loop.exec();
+    return completed;
 }

@@ -1,6 +1,7 @@
 #include "RefreshPeriodWait.h"
 
-#include <thread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 constexpr double fallbackRefreshHz = 60.0;
@@ -18,5 +19,8 @@ void RefreshPeriodWait::Wait()
     const auto now = std::chrono::steady_clock::now();
     // a late caller skips the periods it missed instead of racing to catch up
     next_ += period_ * ((now - next_) / period_ + 1);
-    std::this_thread::sleep_until(next_);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(next_ - now), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
 }

@@ -4,8 +4,11 @@
 
 class QWidget;
 
-// Blocks until the start of the display's next vertical blank, so that a
-// frame presented right after it is shown whole. Never spins.
+// Returns at the start of the display's next vertical blank, so that a frame
+// presented right after it is shown whole. Never spins. While it waits it
+// keeps dispatching events in a nested loop (where no frame tick runs):
+// most of a frame is spent here, and a message arriving for the base, or a
+// click, must not wait for the next frame to be looked at.
 class VBlankWait {
 public:
     virtual ~VBlankWait() = default;
