@@ -1,9 +1,9 @@
 #include "TNMMSGServ.h"
 
 #include "ESockError.h"
+#include "MessageReader.h"
 #include "ServedConnection.h"
 #include "SocketIo.h"
-#include "Windows1252.h"
 #include "WireFormat.h"
 
 #include <QScopeGuard>
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
-#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,19 +30,6 @@ constexpr size_t kWorkerStackBytes = 64 * 1024;
 
 // Out of descriptors, the pending connection stays queued; look again after this.
 constexpr int kAcceptPauseMs = 100;
-
-std::optional<QByteArray> readCountedField(int fd)
-{
-    const auto countField = socketio::readExactly(fd, wire::kCountSize);
-    if (!countField)
-        return std::nullopt;
-    const auto count = wire::parseCount(*countField);
-    if (!count)
-        return std::nullopt;
-    if (*count == 0)
-        return QByteArray();
-    return socketio::readExactly(fd, *count);
-}
 
 bool isOutOfDescriptors(int error)
 {
@@ -154,15 +140,12 @@ void *TNMMSGServ::workerMain(void *connection)
 void TNMMSGServ::serve(ServedConnection &connection)
 {
     const int fd = connection.m_socket.get();
-    const auto name = readCountedField(fd);
-    if (!name)
-        return;
-    const auto text = readCountedField(fd);
-    if (!text)
+    auto received = readMessage(fd);
+    if (!received)
         return;
     if (socketio::writeAll(fd, QByteArray(wire::kReply, wire::kReplySize)) != 0)
         return;
-    HandOver message{&connection, fromWindows1252(*name), fromWindows1252(*text)};
+    HandOver message{&connection, std::move(received->sFrom), std::move(received->sMsg)};
     if (!handOver(message) || message.failed)
         return;
     socketio::drainUntilClosed(fd);
@@ -174,7 +157,7 @@ bool TNMMSGServ::handOver(HandOver &message)
     if (m_cancelled)
         return false;
     m_pending.push_back(&message);
-    QMetaObject::invokeMethod(this, &TNMMSGServ::deliverPending, Qt::QueuedConnection);
+    m_wakeUp.raise();
     m_changed.wait(lock, [&] { return message.done || m_cancelled; });
     return message.done;
 }
@@ -217,8 +200,7 @@ void TNMMSGServ::finish(ServedConnection &connection)
     connection.m_socket.reset();
     connection.m_finished = true;
     m_changed.notify_all();
-    if (!m_cancelled)
-        QMetaObject::invokeMethod(this, &TNMMSGServ::reapFinished, Qt::QueuedConnection);
+    m_wakeUp.raise();
 }
 
 void TNMMSGServ::reapFinished()
