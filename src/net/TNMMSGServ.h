@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FdHandle.h"
+#include "WakeUp.h"
 
 #include <QObject>
 #include <QString>
@@ -59,4 +60,10 @@ private:
     std::vector<std::unique_ptr<ServedConnection>> m_served;
     std::deque<HandOver *> m_pending;
     bool m_cancelled = false;
+
+    // Workers wake this thread for a hand-over or a release.
+    WakeUp m_wakeUp{[this] {
+        deliverPending();
+        reapFinished();
+    }};
 };

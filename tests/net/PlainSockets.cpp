@@ -1,9 +1,9 @@
 #include "PlainSockets.h"
 
 #include "SocketIo.h"
+#include "WakeUp.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,9 +90,10 @@ void runWhileServing(const std::function<void()> &work)
         loop.exit(1);
     });
     watchdog.start(60000);
+    WakeUp done([&] { loop.quit(); });
     std::thread worker([&] {
         work();
-        QMetaObject::invokeMethod(&loop, [&] { loop.quit(); }, Qt::QueuedConnection);
+        done.raise();
     });
     loop.exec();
     worker.join();

@@ -192,14 +192,25 @@ TEST_F(Server, RepliesBeforeTheHandlerAndAThrowingHandlerEndsOnlyThatConnection)
     EXPECT_EQ(received, (std::vector<Received>{{"B", "y"}}));
 }
 
+// Paced so that a backlog of one does not turn this into SYN retries, which
+// cost a second each. Under ThreadSanitizer starting a worker takes some 17 ms
+// (the shadow of its stack is mapped and cleared), so fewer connections, paced
+// slower, keep the run short there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kIdleConnections = 200;
+constexpr useconds_t kConnectPacingUs = 25000;
+#else
+constexpr int kIdleConnections = 1000;
+constexpr useconds_t kConnectPacingUs = 1000;
+#endif
+
 TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
 {
     std::vector<FdHandle> idle;
     plain::runWhileServing([&] {
-        // Paced so that a backlog of one does not turn this into SYN retries.
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kIdleConnections; ++i) {
             idle.push_back(plain::connectTo(port()));
-            ::usleep(1000);
+            ::usleep(kConnectPacingUs);
         }
     });
     serveFor(100); // the last ones are accepted
