@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// GoogleTest shows texts as text rather than as the bytes of their characters.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
 struct MsgRun {
     QProcess::ExitStatus status = QProcess::CrashExit;
     int exitCode = -1;
