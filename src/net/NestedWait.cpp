@@ -4,6 +4,7 @@
 #include <QHostInfo>
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 void NestedWait::finish()
 {
@@ -18,8 +19,22 @@ bool NestedWait::wait()
     return m_finished;
 }
 
+namespace {
+
+bool isReadyNow(int fd, QSocketNotifier::Type direction)
+{
+    pollfd probe{fd, short(direction == QSocketNotifier::Read ? POLLIN : POLLOUT), 0};
+    return ::poll(&probe, 1, 0) == 1;
+}
+
+} // namespace
+
 bool waitUntilReady(int fd, QSocketNotifier::Type direction)
 {
+    // On loopback a connection is as a rule set up before connect() returns;
+    // a nested event loop costs several wake-ups of this thread for nothing.
+    if (isReadyNow(fd, direction))
+        return true;
     NestedWait wait;
     QSocketNotifier notifier(qintptr(fd), direction);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

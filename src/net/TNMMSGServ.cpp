@@ -86,23 +86,22 @@ void TNMMSGServ::listen(quint16 port)
     connect(m_acceptNotifier.get(), &QSocketNotifier::activated, this, &TNMMSGServ::acceptPending);
 }
 
+// One connection per activation: the notifier fires again while more are
+// pending, and a backlog of one rarely holds more, so looping on until the
+// queue is empty would cost a failing accept per connection.
 void TNMMSGServ::acceptPending()
 {
-    for (;;) {
-        sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        FdHandle socket(::accept4(m_listener.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
-        if (socket.isOpen()) {
-            char text[INET_ADDRSTRLEN] = {};
-            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-            startWorker(std::move(socket), QString::fromLatin1(text));
-        } else if (isOutOfDescriptors(errno)) {
-            pauseAccepting();
-            return;
-        } else if (errno != EINTR && errno != ECONNABORTED) {
-            return; // nothing more pending, or an error that ends only this attempt
-        }
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    FdHandle socket(::accept4(m_listener.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
+    if (socket.isOpen()) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        startWorker(std::move(socket), QString::fromLatin1(text));
+    } else if (isOutOfDescriptors(errno)) {
+        pauseAccepting();
     }
+    // Any other error ends only this attempt.
 }
 
 void TNMMSGServ::pauseAccepting()
