@@ -6,12 +6,7 @@ BASESTATION=${BASESTATION:-$(dirname "$0")/../build/src/Unit1/basestation}
 source "$(dirname "$0")/../tests/e2e/stations.sh"
 rounds=${1:-20}
 
-server_port=$(free_port)
-start_station server --listen-port "$server_port"
-start_station client --listen-port "$(free_port)" --server-port "$server_port"
-click server Connexion Reseau Serveur
-click client Connexion Reseau Client Clavier
-sleep 0.5
+start_paired_stations
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 # Waits until FILE is longer than SIZE bytes; the poll itself costs about a millisecond.

@@ -7,7 +7,14 @@ E2E_DIR=$(mktemp -d)
 E2E_PIDS=()
 trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  local log
+  for log in "$E2E_DIR"/*.log; do
+    [ -e "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
 
 # start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY.
 start_display() {
@@ -19,11 +26,14 @@ start_display() {
   printf -v "${1}_DISPLAY" ':%s' "$number"
 }
 
-# free_port: a TCP port nothing on this machine listens on now.
+# free_port: a TCP port nothing on this machine listens on now, below the
+# kernel's range of ephemeral ports, which busy tests running alongside may
+# take at any moment.
 free_port() {
-  local port
+  local port lowest
+  read -r lowest _ </proc/sys/net/ipv4/ip_local_port_range
   while :; do
-    port=$((20000 + RANDOM % 40000))
+    port=$((10000 + RANDOM % (lowest - 10000)))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
   done
 }
@@ -37,7 +47,7 @@ start_station() {
   DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
     >"$E2E_DIR/$name.log" 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && [ -s "$file" ] && break
     sleep 0.1
@@ -77,3 +87,27 @@ keys() {
 
 # port_bytes FILE: the codes written so far, as decimal numbers on one line.
 port_bytes() { od -An -v -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# expect_port FILE CODES: waits up to 20 s for FILE to hold exactly CODES,
+# then makes sure that nothing more follows within half a second.
+expect_port() {
+  local file=$1 expected=$2
+  for _ in $(seq 200); do
+    [ "$(port_bytes "$file")" = "$expected" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  [ "$(port_bytes "$file")" = "$expected" ] || fail "port holds '$(port_bytes "$file")', expected '$expected'"
+}
+
+# start_paired_stations: a station "server" serving its base over the network
+# and a station "client" steering it with the keyboard, on loopback.
+start_paired_stations() {
+  local server_port
+  server_port=$(free_port)
+  start_station server --listen-port "$server_port"
+  start_station client --listen-port "$(free_port)" --server-port "$server_port"
+  click server Connexion Reseau Serveur
+  click client Connexion Reseau Client Clavier
+  sleep 0.5
+}

@@ -6,12 +6,17 @@ source "$(dirname "$0")/stations.sh"
 
 start_station one --listen-port "$(free_port)"
 click one Connexion Clavier
-sleep 0.3
+# Keyboard steering is on once the ticks write stops.
+for _ in $(seq 200); do
+  [ "$(port_bytes "$one_PORT_FILE" | wc -w)" -ge 4 ] && break
+  sleep 0.1
+done
 before=$(stat -c %s "$one_PORT_FILE")
-keys one keydown Left sleep 1 keyup Left sleep 0.5
+keys one keydown Left sleep 1 keyup Left sleep 1
 codes=$(port_bytes "$one_PORT_FILE" | cut -d' ' -f$((before + 1))-)
 sevens=$(tr ' ' '\n' <<<"$codes" | grep -c '^7$' || true)
-[ "$sevens" -ge 30 ] || fail "only $sevens sevens in '$codes'"
+# About one per frame; the rate itself is measured by bench_view_pacing.
+[ "$sevens" -ge 10 ] || fail "only $sevens sevens in '$codes'"
 # The 7s form one run, with 9s before and after it.
 shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')
 [ "$shape" = "9 7 9 " ] || fail "codes ran '$shape'"

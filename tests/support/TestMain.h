@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+// Runs every test of the program under an application object of type App,
+// headless unless the environment names a platform (the X11 tests run under
+// a private Xvfb).
+template <class App>
+int runAllTests(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    App app(argc, argv);
+    return RUN_ALL_TESTS();
+}
