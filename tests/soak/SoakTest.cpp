@@ -29,8 +29,14 @@ const Arrow kArrows[] = {
     {&TForm1::Button6, 5}, {&TForm1::Button9, 6}, {&TForm1::Button7, 7}, {&TForm1::Button8, 8}, {&TForm1::Button10, 9},
 };
 
+// Instrumented builds run about six times slower: a fifth of the run keeps them well inside CI's time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kCommands = 2000;
+constexpr int kChatLines = 200;
+#else
 constexpr int kCommands = 10000;
 constexpr int kChatLines = 1000;
+#endif
 constexpr int kArrivalWaitMs = 10000;
 
 void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
