@@ -27,25 +27,6 @@ bool isReadyNow(int fd, QSocketNotifier::Type direction)
     return ::poll(&probe, 1, 0) == 1;
 }
 
-} // namespace
-
-bool waitUntilReady(int fd, QSocketNotifier::Type direction)
-{
-    // On loopback a connection is as a rule set up before connect() returns;
-    // a nested event loop costs several wake-ups of this thread for nothing.
-    if (isReadyNow(fd, direction))
-        return true;
-    NestedWait wait;
-    QSocketNotifier notifier(qintptr(fd), direction);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        notifier.setEnabled(false);
-        wait.finish();
-    });
-    return wait.wait();
-}
-
-namespace {
-
 std::optional<quint32> usable(quint32 networkOrderAddress)
 {
     if (networkOrderAddress == 0)
@@ -63,6 +44,21 @@ std::optional<quint32> firstIPv4(const QHostInfo &info)
 }
 
 } // namespace
+
+bool waitUntilReady(int fd, QSocketNotifier::Type direction)
+{
+    // On loopback a connection is as a rule set up before connect() returns;
+    // a nested event loop costs several wake-ups of this thread for nothing.
+    if (isReadyNow(fd, direction))
+        return true;
+    NestedWait wait;
+    QSocketNotifier notifier(qintptr(fd), direction);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        notifier.setEnabled(false);
+        wait.finish();
+    });
+    return wait.wait();
+}
 
 HostResolution resolveIPv4(const QString &host)
 {
