@@ -43,6 +43,7 @@ struct TNMMSGServ::HandOver
     ServedConnection *sender;
     QString sFrom;
     QString sMsg;
+    bool ready = false; // its reply has gone out: it may be delivered
     bool done = false;
     bool failed = false;
 };
@@ -136,27 +137,48 @@ void *TNMMSGServ::workerMain(void *connection)
     return nullptr;
 }
 
+// A message takes its place in the delivery queue as soon as it has been
+// read, before its reply goes out: a client sends its next message the
+// moment it has the reply, and that one must not overtake this one (a stop
+// delivered before the move it follows would leave the base moving).
 void TNMMSGServ::serve(ServedConnection &connection)
 {
     const int fd = connection.m_socket.get();
     auto received = readMessage(fd);
     if (!received)
         return;
-    if (socketio::writeAll(fd, QByteArray(wire::kReply, wire::kReplySize)) != 0)
-        return;
     HandOver message{&connection, std::move(received->sFrom), std::move(received->sMsg)};
-    if (!handOver(message) || message.failed)
+    if (!queue(message))
+        return;
+    const bool replied = socketio::writeAll(fd, QByteArray(wire::kReply, wire::kReplySize)) == 0;
+    if (!handOver(message, replied) || message.failed)
         return;
     socketio::drainUntilClosed(fd);
 }
 
-bool TNMMSGServ::handOver(HandOver &message)
+bool TNMMSGServ::queue(HandOver &message)
+{
+    const std::lock_guard lock(m_lock);
+    if (m_cancelled)
+        return false;
+    m_pending.push_back(&message);
+    return true;
+}
+
+// Marks the queued message deliverable once replied, or takes it out of the
+// queue, and waits until the user-interface thread has delivered it.
+bool TNMMSGServ::handOver(HandOver &message, bool replied)
 {
     std::unique_lock lock(m_lock);
     if (m_cancelled)
         return false;
-    m_pending.push_back(&message);
+    if (replied)
+        message.ready = true;
+    else
+        std::erase(m_pending, &message);
     m_wakeUp.raise();
+    if (!replied)
+        return false;
     m_changed.wait(lock, [&] { return message.done || m_cancelled; });
     return message.done;
 }
@@ -173,8 +195,8 @@ void TNMMSGServ::deliverPending()
         HandOver *message = nullptr;
         {
             const std::lock_guard lock(m_lock);
-            if (m_pending.empty())
-                return;
+            if (m_pending.empty() || !m_pending.front()->ready)
+                return; // the first one's reply is still going out: it raises the wake-up
             message = m_pending.front();
             m_pending.pop_front();
         }

@@ -43,7 +43,8 @@ private:
     void startWorker(FdHandle socket, const QString &peerAddress);
     static void *workerMain(void *connection);
     void serve(ServedConnection &connection);
-    bool handOver(HandOver &message);
+    bool queue(HandOver &message);
+    bool handOver(HandOver &message, bool replied);
     void deliverPending();
     void finish(ServedConnection &connection);
     void reapFinished();
