@@ -12,6 +12,4 @@ add_executable(ViewX11Test
   ${CMAKE_CURRENT_LIST_DIR}/ViewPresentTest.cpp)
 target_link_libraries(ViewX11Test PRIVATE test_qt_main dxview PkgConfig::XCB)
 add_test(NAME ViewX11Test COMMAND ${BASESTATION_XVFB_RUN} $<TARGET_FILE:ViewX11Test>)
-# The xcb platform's own leak at exit (D-Bus) is suppressed as for the X11 keyboard tests.
-set_tests_properties(ViewX11Test PROPERTIES TIMEOUT 120 ENVIRONMENT
-  "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/input/x11-leaks.supp")
+set_tests_properties(ViewX11Test PROPERTIES TIMEOUT 120 ENVIRONMENT "${BASESTATION_X11_ENV}")
