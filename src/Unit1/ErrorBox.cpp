@@ -2,7 +2,9 @@
 
 #include "Windows1252.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 
 QString applicationTitle(const QString &programPath)
 {
@@ -20,4 +22,11 @@ QString errorBoxText(const QString &message)
     if (!last.isEmpty() && static_cast<unsigned char>(last.back()) > '.')
         return message + QLatin1Char('.');
     return message;
+}
+
+void showErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(QCoreApplication::applicationFilePath()),
+                    errorBoxText(message), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
 }

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CommandCodes.h"
+#include "ErrorBox.h"
 #include "Layout.h"
 #include "SendToBase.h"
 #include "StationFont.h"
@@ -177,7 +178,7 @@ void TForm1::connectHandlers()
         {Button10, &TForm1::Button10Click}, {Button11, &TForm1::Button11Click}, {Button12, &TForm1::Button12Click},
     };
     for (const auto &[button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, handler);
+        connect(button, &QPushButton::clicked, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
     // A mode handler runs only when its button becomes checked.
     const std::pair<QRadioButton *, void (TForm1::*)()> modes[] = {
         {RadioButton3, &TForm1::RadioButton3Click},
@@ -187,7 +188,7 @@ void TForm1::connectHandlers()
     for (const auto &[radio, handler] : modes)
         connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
             if (checked)
-                (this->*handler)();
+                runHandler([&] { (this->*handler)(); });
         });
 }
 
@@ -197,9 +198,11 @@ bool TForm1::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
-        FormActivate();
-        DXDraw->show();
-        DXDraw->setFocus();
+        runHandler([this] {
+            FormActivate();
+            DXDraw->show();
+            DXDraw->setFocus();
+        });
     }
     return QWidget::event(event);
 }

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "DXInput.h"
+#include "ErrorBox.h"
 #include "SendToBase.h"
 #include "Steering.h"
 #include "TDXDraw.h"
@@ -37,7 +38,7 @@ void TForm1::createComponents()
     DXDraw->OnInitializeSurface = [this] { DXDrawInitializeSurface(); };
     DXInput = new TDXInput(this, this);
     DXTimer = new TDXTimer(this);
-    DXTimer->OnTimer = [this](int lagCount) { DXTimerTimer(lagCount); };
+    DXTimer->OnTimer = [this](int lagCount) { runHandler([&] { DXTimerTimer(lagCount); }); };
     qApp->installEventFilter(this);
 }
 
@@ -129,7 +130,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (!typed.isEmpty())
-            Edit1KeyPress(typed.front());
+            runHandler([&] { Edit1KeyPress(typed.front()); });
     }
     const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
     if (tickFailed_ && operatorInput && watched->isWidgetType()

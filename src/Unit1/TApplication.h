@@ -2,17 +2,15 @@
 
 #include <QApplication>
 
-// The application object. Qt cannot carry an exception through its event
-// dispatch, so an error raised inside any event handler is caught here, in
-// one place: it ends that handler, the standard error box shows it, and the
-// program goes on with the next event.
+// The application object. The station's handlers catch their own errors
+// (runHandler); an error raised anywhere else inside event dispatch is caught
+// here, as the last place before it would end the program, and shown in the
+// same error box.
 class TApplication : public QApplication {
 public:
     TApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Shows the modal error box for a message, captioned with Title().
-    void ShowException(const QString &message);
     QString Title() const;
 };

@@ -41,10 +41,12 @@ TEST(ErrorBox, AnErrorInAHandlerEndsItShowsTheBoxAndTheProgramGoesOn)
     bool afterThrow = false;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++clicks;
-        if (clicks == 1)
-            throw std::runtime_error("La connection a échoué");
-        afterThrow = true;
+        runHandler([&] {
+            ++clicks;
+            if (clicks == 1)
+                throw std::runtime_error("La connection a échoué");
+            afterThrow = true;
+        });
     });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -56,6 +58,22 @@ TEST(ErrorBox, AnErrorInAHandlerEndsItShowsTheBoxAndTheProgramGoesOn)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(afterThrow);
     EXPECT_EQ(catcher.boxes.size(), 1);
+}
+
+// An error raised in event code outside the station's handlers is caught
+// where the application dispatches the event, and shown the same way.
+TEST(ErrorBox, AnErrorEscapingAnyEventReachesTheSameBox)
+{
+    class Throwing : public QObject {
+    protected:
+        bool event(QEvent *) override { throw std::runtime_error("Echec"); }
+    };
+    MessageBoxCatcher catcher;
+    Throwing object;
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QTest::qWait(50);
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(catcher.boxes[0].text, "Echec.");
 }
 
 } // namespace
