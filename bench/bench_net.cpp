@@ -2,6 +2,7 @@
 // against the same bytes moved by plain blocking sockets, in the same run.
 #include "ESockError.h"
 #include "FdHandle.h"
+#include "PlainSockets.h"
 #include "SocketIo.h"
 #include "TNMMSGServ.h"
 #include "TNMMsg.h"
@@ -24,15 +25,6 @@ namespace {
 const QByteArray kNameField = "0003ABC";
 const QByteArray kTextField = "0006COM::5";
 const QByteArray kReply = "OK              ";
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // The message server on a thread of its own, whose event loop stands in for the window's.
 class ServerThread
@@ -96,12 +88,9 @@ void servePlainly(int listener)
 
 void BM_PlainSockets(benchmark::State &state)
 {
-    FdHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    ::bind(listener.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    ::listen(listener.get(), 1);
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&address), &size);
+    quint16 port = 0;
+    FdHandle listener = plain::listenOnLoopback(port);
+    const sockaddr_in address = plain::loopback(port);
     std::thread server(servePlainly, listener.get());
     for (auto _ : state) {
         FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

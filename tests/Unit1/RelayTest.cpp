@@ -1,12 +1,7 @@
-#include "FormFixture.h"
-
 #include "MessageBoxCatcher.h"
-#include "TDXTimer.h"
-#include "TNMMSGServ.h"
 #include "TNMMsg.h"
+#include "TwoStations.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTcpServer>
 
 #include <vector>
@@ -14,8 +9,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 // A port on which nothing listens.
 quint16 closedPort()
@@ -25,42 +18,8 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-// Two stations on loopback: `server` serves whatever reaches its message
-// server, `client` sends there. Both write to the one recording port, but
-// in these tests only the server gives the base orders after set-up.
-class RelayFixture : public testing::Test {
+class RelayFixture : public TwoStations {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
-        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
-        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
-        for (TForm1 *form : {server.get(), client.get()}) {
-            form->show();
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-        }
-        // Ticks are run by hand; the timers stay paused in between.
-        server->DXTimer->SetEnabled(false);
-        client->DXTimer->SetEnabled(false);
-    }
-
-    static void serve(TForm1 &f)
-    {
-        press(f.Button1);
-        press(f.RadioButton5);
-        press(f.RadioButton1);
-    }
-
-    static void beClient(TForm1 &f, bool keyboard)
-    {
-        press(f.Button1);
-        press(f.RadioButton5);
-        press(f.RadioButton2);
-        if (keyboard)
-            press(f.Button12);
-    }
-
     void tick()
     {
         client->DXTimerTimer(1);
@@ -73,17 +32,6 @@ protected:
         QTest::qWait(50);
         return port.take();
     }
-
-    static QStringList memoLines(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
-
-    static void chat(TForm1 &f, const QString &text)
-    {
-        f.Edit1->setText(text);
-        QTest::keyClick(f.Edit1, Qt::Key_Return);
-    }
-
-    RecordingPort port;
-    std::unique_ptr<TForm1> server, client;
 };
 
 TEST_F(RelayFixture, AHeldDirectionRelaysOnceWhileThePictureMovesEveryTick)

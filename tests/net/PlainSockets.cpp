@@ -15,8 +15,6 @@
 
 namespace plain {
 
-namespace {
-
 sockaddr_in loopback(quint16 port)
 {
     sockaddr_in address{};
@@ -25,8 +23,6 @@ sockaddr_in loopback(quint16 port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
 }
-
-} // namespace
 
 FdHandle connectTo(quint16 port)
 {

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <netinet/in.h>
+
 #include <functional>
 #include <future>
 #include <thread>
@@ -11,6 +13,8 @@
 // The other copy, written with nothing but blocking sockets, to check ours against.
 namespace plain {
 
+// 127.0.0.1 at `port`.
+sockaddr_in loopback(quint16 port);
 FdHandle connectTo(quint16 port);
 // Reads until the peer closes or resets; what has arrived by then.
 QByteArray readAll(int fd);

@@ -1,20 +1,10 @@
-#include "Form1.h"
 #include "MessageBoxCatcher.h"
-#include "RecordingPort.h"
-#include "TDXTimer.h"
-#include "TNMMSGServ.h"
+#include "TwoStations.h"
 
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +29,6 @@ constexpr int kChatLines = 1000;
 #endif
 constexpr int kArrivalWaitMs = 10000;
 
-void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 // Where two sequences part first, said so that a lost, doubled or moved
 // message can be told apart; empty when they are equal.
 template <typename T, typename Show>
@@ -62,41 +50,19 @@ std::string firstDifference(const std::vector<T> &sent, const std::vector<T> &ar
 std::string showCode(std::uint8_t code) { return std::to_string(code); }
 std::string showLine(const QString &line) { return line.toStdString(); }
 
-// A serving station and a client station in this process, on loopback ports
-// of their own; only the server gives the base orders after set-up.
-class Soak : public testing::Test {
+// Only the clicks relay: keyboard steering stays off on the client.
+class Soak : public TwoStations {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
-        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
-        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
-        for (TForm1 *form : {server.get(), client.get()}) {
-            form->show();
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-            form->DXTimer->SetEnabled(false); // keyboard steering stays off: only the clicks relay
-        }
-        // Base connected and network mode on both; the roles "Serveur" and "Client".
-        for (TForm1 *form : {server.get(), client.get()}) {
-            press(form->Button1);
-            press(form->RadioButton5);
-        }
-        press(server->RadioButton1);
-        press(client->RadioButton2);
+        TwoStations::SetUp();
+        serve(*server);
+        beClient(*client, false);
         port.take();
     }
 
-    void chat(const QString &text)
-    {
-        client->Edit1->setText(text);
-        QTest::keyClick(client->Edit1, Qt::Key_Return);
-    }
-
-    QStringList serverMemo() const { return server->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
-
-    RecordingPort port;
-    std::unique_ptr<TForm1> server, client;
+    void chat(const QString &text) { TwoStations::chat(*client, text); }
+    QStringList serverMemo() const { return memoLines(*server); }
 };
 
 TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Form1.h"
+#include "RecordingPort.h"
+#include "TDXTimer.h"
+#include "TNMMSGServ.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Two stations in this process on loopback: `server` serves whatever reaches
+// its message server, `client` sends there. Both write to the one recording
+// port, but only the server gives the base orders once they are set up. Their
+// frame timers stay paused: ticks are run by hand.
+class TwoStations : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
+        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
+        for (TForm1 *form : {server.get(), client.get()}) {
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        }
+        server->DXTimer->SetEnabled(false);
+        client->DXTimer->SetEnabled(false);
+    }
+
+    static void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Connected, network mode, "Serveur".
+    static void serve(TForm1 &f)
+    {
+        press(f.Button1);
+        press(f.RadioButton5);
+        press(f.RadioButton1);
+    }
+
+    // Connected, network mode, "Client", and keyboard steering if asked.
+    static void beClient(TForm1 &f, bool keyboard)
+    {
+        press(f.Button1);
+        press(f.RadioButton5);
+        press(f.RadioButton2);
+        if (keyboard)
+            press(f.Button12);
+    }
+
+    // Types a chat line and sends it with Enter.
+    static void chat(TForm1 &f, const QString &text)
+    {
+        f.Edit1->setText(text);
+        QTest::keyClick(f.Edit1, Qt::Key_Return);
+    }
+
+    static QStringList memoLines(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    RecordingPort port;
+    std::unique_ptr<TForm1> server, client;
+};
