@@ -9,13 +9,14 @@ rounds=${1:-20}
 start_paired_stations
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
-# Waits until FILE is longer than SIZE bytes; the poll itself costs about a millisecond.
+# Waits until FILE is longer than SIZE bytes; the poll itself costs about a
+# millisecond. The clock starts when xdotool has sent the key (no --delay).
 wait_longer() { while [ "$(stat -c %s "$1")" -le "$2" ]; do :; done; }
 
 latencies=()
 for _ in $(seq "$rounds"); do
   size=$(stat -c %s "$server_PORT_FILE")
-  keys client keydown Left
+  keys client keydown --delay 0 Left
   start=$(now_us)
   wait_longer "$server_PORT_FILE" "$size"
   latencies+=($(( $(now_us) - start )))
