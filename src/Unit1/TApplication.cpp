@@ -17,5 +17,3 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
     return true;
 }
-
-QString TApplication::Title() const { return applicationTitle(applicationFilePath()); }

@@ -11,6 +11,4 @@ public:
     TApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
-
-    QString Title() const;
 };

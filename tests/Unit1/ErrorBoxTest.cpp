@@ -53,8 +53,7 @@ TEST(ErrorBox, AnErrorInAHandlerEndsItShowsTheBoxAndTheProgramGoesOn)
     ASSERT_EQ(catcher.boxes.size(), 1);
     EXPECT_TRUE(catcher.boxes[0].critical);
     EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
-    EXPECT_EQ(catcher.boxes[0].title, static_cast<TApplication *>(qApp)->Title());
-    EXPECT_EQ(catcher.boxes[0].title, "unit1_tests");
+    EXPECT_EQ(catcher.boxes[0].title, "unit1_tests"); // this program's name
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(afterThrow);
     EXPECT_EQ(catcher.boxes.size(), 1);
