@@ -1,6 +1,5 @@
 #include "ErrorBox.h"
 #include "MessageBoxCatcher.h"
-#include "TApplication.h"
 
 #include <QPushButton>
 #include <QTest>
