@@ -17,8 +17,9 @@ codes=$(port_bytes "$one_PORT_FILE" | cut -d' ' -f$((before + 1))-)
 sevens=$(tr ' ' '\n' <<<"$codes" | grep -c '^7$' || true)
 # About one per frame; the rate itself is measured by bench_view_pacing.
 [ "$sevens" -ge 10 ] || fail "only $sevens sevens in '$codes'"
-# The 7s form one run, with 9s before and after it.
+# The 7s form one run, followed by 9s (and preceded by them unless the key
+# went down before the first tick after the count began).
 shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')
-[ "$shape" = "9 7 9 " ] || fail "codes ran '$shape'"
+[ "$shape" = "9 7 9 " ] || [ "$shape" = "7 9 " ] || fail "codes ran '$shape'"
 echo "steering: held Left for 1 s wrote $sevens sevens"
 echo "steering: 1 passed, 0 failed"
