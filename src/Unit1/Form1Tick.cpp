@@ -114,9 +114,11 @@ void TForm1::DrawOverlay()
     canvas.SetBrushClear();
     canvas.SetFontColor(qRgb(255, 255, 255));
     canvas.SetFontSize(8);
+    static const QString connected = QString::fromUtf8("Base: Connecté");
+    static const QString disconnected = QString::fromUtf8("Base: Dé-Connecté");
     canvas.TextOut(1, 1, QStringLiteral("DxDraw: Initialised."));
     canvas.TextOut(1, 20, QStringLiteral("X:%1  Y:%2").arg(BaseX).arg(BaseY));
-    canvas.TextOut(1, 50, Connected ? QString::fromUtf8("Base: Connecté") : QString::fromUtf8("Base: Dé-Connecté"));
+    canvas.TextOut(1, 50, Connected ? connected : disconnected);
     canvas.TextOut(1, 65, QStringLiteral("DxInput: ") + DirectionText);
     if (const char *status = networkStatusLine())
         canvas.TextOut(1, DXDraw->SurfaceHeight() - 16, QString::fromLatin1(status));

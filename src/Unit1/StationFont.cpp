@@ -20,6 +20,5 @@ QFont stationFont()
     QFont font(family);
     font.setPixelSize(characterHeightPixels);
     font.setStretch(widthPercent);
-    font.setStyleStrategy(QFont::PreferDefault);
     return font;
 }
