@@ -28,10 +28,7 @@ void runUpdates(benchmark::State &state)
     }
 }
 
-void BM_Update_Keyboard(benchmark::State &state)
-{
-    runUpdates(state);
-}
+void BM_Update_Keyboard(benchmark::State &state) { runUpdates(state); }
 
 void BM_Update_KeyboardAndVirtualJoystick(benchmark::State &state)
 {

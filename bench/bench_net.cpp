@@ -22,40 +22,40 @@
 
 namespace {
 
-const QByteArray kNameField = "0003ABC";
-const QByteArray kTextField = "0006COM::5";
-const QByteArray kReply = "OK              ";
+const QByteArray nameField = "0003ABC";
+const QByteArray textField = "0006COM::5";
+const QByteArray reply = "OK              ";
 
 // The message server on a thread of its own, whose event loop stands in for the window's.
-class ServerThread
-{
+class ServerThread {
 public:
     ServerThread()
     {
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
+        thread_.start();
+        anchor_.moveToThread(&thread_);
         QMetaObject::invokeMethod(
-            &m_anchor,
+            &anchor_,
             [this] {
-                m_server = new TNMMSGServ(0);
-                m_server->OnMSG = [this](QObject *, const QString &, const QString &) { ++delivered; };
+                server_ = new TNMMSGServ(0);
+                server_->OnMSG = [this](QObject *, const QString &, const QString &) { ++delivered; };
             },
             Qt::BlockingQueuedConnection);
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        QMetaObject::invokeMethod(
+            &anchor_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
     }
-    quint16 port() const { return m_server->listeningPort(); }
+    quint16 port() const { return server_->listeningPort(); }
 
     std::atomic<long> delivered{0};
 
 private:
-    QThread m_thread;
-    QObject m_anchor;
-    TNMMSGServ *m_server = nullptr;
+    QThread thread_;
+    QObject anchor_;
+    TNMMSGServ *server_ = nullptr;
 };
 
 void BM_SendMsg(benchmark::State &state)
@@ -66,7 +66,7 @@ void BM_SendMsg(benchmark::State &state)
     client.Port = server.port();
     client.FromName = "ABC";
     for (auto _ : state) {
-        if (client.SendMsg("COM::5") != kReply)
+        if (client.SendMsg("COM::5") != reply)
             state.SkipWithError("short reply");
     }
     state.SetItemsProcessed(state.iterations());
@@ -80,8 +80,8 @@ void servePlainly(int listener)
         FdHandle client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
         if (!client.isOpen())
             return;
-        socketio::readExactly(client.get(), kNameField.size() + kTextField.size());
-        socketio::writeAll(client.get(), kReply);
+        socketio::readExactly(client.get(), nameField.size() + textField.size());
+        socketio::writeAll(client.get(), reply);
         socketio::drainUntilClosed(client.get());
     }
 }
@@ -97,9 +97,9 @@ void BM_PlainSockets(benchmark::State &state)
         const int on = 1;
         ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        socketio::writeAll(fd.get(), kNameField);
-        socketio::writeAll(fd.get(), kTextField);
-        if (socketio::readExactly(fd.get(), kReply.size()) != kReply)
+        socketio::writeAll(fd.get(), nameField);
+        socketio::writeAll(fd.get(), textField);
+        if (socketio::readExactly(fd.get(), reply.size()) != reply)
             state.SkipWithError("short reply");
     }
     ::shutdown(listener.get(), SHUT_RDWR);
@@ -126,7 +126,7 @@ void BM_SixteenClients(benchmark::State &state)
     for (auto _ : state) {
         client.Port = sharedServer->port();
         try {
-            if (client.SendMsg("COM::5") == kReply)
+            if (client.SendMsg("COM::5") == reply)
                 ++sentBySixteen;
         } catch (const ESockError &) {
             ++failedBySixteen; // the kernel's answer to a burst beyond a backlog of one

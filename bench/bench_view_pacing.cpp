@@ -63,8 +63,8 @@ void focusRootWindow()
 
 void report(const char *phase, const Sample &s)
 {
-    std::printf("%-9s %6d ticks in %.2f s = %7.2f ticks/s, CPU %5.1f %% of one core\n", phase, s.ticks,
-                s.wallSeconds, s.ticks / s.wallSeconds, 100.0 * s.cpuSeconds / s.wallSeconds);
+    std::printf("%-9s %6d ticks in %.2f s = %7.2f ticks/s, CPU %5.1f %% of one core\n", phase, s.ticks, s.wallSeconds,
+                s.ticks / s.wallSeconds, 100.0 * s.cpuSeconds / s.wallSeconds);
 }
 
 } // namespace

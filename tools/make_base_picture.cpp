@@ -27,7 +27,7 @@ namespace {
 
 constexpr int pictureWidth = 183;
 constexpr int pictureHeight = 172;
-constexpr int backgroundPixels = 7736;   // with the slot: 7,740 exactly black pixels
+constexpr int backgroundPixels = 7736; // with the slot: 7,740 exactly black pixels
 constexpr int darkestComponent = 17;
 constexpr QPoint slotStart(90, 12);
 constexpr int slotLength = 4;
@@ -50,10 +50,7 @@ const QColor connectorHole(64, 64, 70);
 const QColor casterBlack(24, 24, 26);
 const QColor screwGrey(120, 120, 126);
 
-void fillRect(QPainter &p, const QRect &r, const QColor &c)
-{
-    p.fillRect(r, c);
-}
+void fillRect(QPainter &p, const QRect &r, const QColor &c) { p.fillRect(r, c); }
 
 void drawWheel(QPainter &p, int left)
 {
@@ -125,7 +122,7 @@ void drawConnectors(QPainter &p)
 
 void drawWires(QPainter &p)
 {
-    const std::array<QColor, 7> colours{QColor(220, 32, 32), QColor(40, 72, 220), QColor(250, 250, 250),
+    const std::array<QColor, 7> colours{QColor(220, 32, 32),  QColor(40, 72, 220), QColor(250, 250, 250),
                                         QColor(240, 130, 20), QColor(40, 190, 70), QColor(150, 60, 190),
                                         QColor(60, 60, 64)};
     for (int i = 0; i < int(colours.size()); ++i) {
@@ -159,10 +156,7 @@ QImage drawBase()
     return image;
 }
 
-bool isBlack(const QImage &image, int x, int y)
-{
-    return (image.pixel(x, y) & 0xFFFFFF) == 0;
-}
+bool isBlack(const QImage &image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
 
 // The exact-black pixels reachable from the picture's border, four-connected.
 std::vector<bool> backgroundMask(const QImage &image)
@@ -200,10 +194,7 @@ void liftDarkPixels(QImage &image, const std::vector<bool> &background)
         }
 }
 
-int count(const std::vector<bool> &mask)
-{
-    return int(std::count(mask.begin(), mask.end(), true));
-}
+int count(const std::vector<bool> &mask) { return int(std::count(mask.begin(), mask.end(), true)); }
 
 // Pixels on the outline between background and base, in reading order: on
 // the background side (background pixels next to the base that still have two
@@ -220,8 +211,8 @@ std::vector<QPoint> outline(const QImage &image, const std::vector<bool> &backgr
         for (int x = 0; x < w; ++x) {
             if (inBackground(x, y) != backgroundSide)
                 continue;
-            const int backgroundNeighbours = inBackground(x - 1, y) + inBackground(x + 1, y)
-                                             + inBackground(x, y - 1) + inBackground(x, y + 1);
+            const int backgroundNeighbours =
+                inBackground(x - 1, y) + inBackground(x + 1, y) + inBackground(x, y - 1) + inBackground(x, y + 1);
             if (backgroundSide ? backgroundNeighbours < 4 && backgroundNeighbours >= 2 : backgroundNeighbours > 0)
                 points.push_back(QPoint(x, y));
         }
@@ -268,18 +259,18 @@ std::vector<std::uint8_t> encodeBmp(const QImage &image)
     constexpr std::uint32_t headersBytes = 14 + 40;
     std::vector<std::uint8_t> out{'B', 'M'};
     putLittleEndian(out, headersBytes + imageBytes, 4);
-    putLittleEndian(out, 0, 4);                        // reserved
-    putLittleEndian(out, headersBytes, 4);             // offset of the pixels
-    putLittleEndian(out, 40, 4);                       // information header size
+    putLittleEndian(out, 0, 4);            // reserved
+    putLittleEndian(out, headersBytes, 4); // offset of the pixels
+    putLittleEndian(out, 40, 4);           // information header size
     putLittleEndian(out, std::uint32_t(image.width()), 4);
-    putLittleEndian(out, std::uint32_t(image.height()), 4);   // positive: bottom-up
-    putLittleEndian(out, 1, 2);                        // planes
-    putLittleEndian(out, 24, 2);                       // bits per pixel
-    putLittleEndian(out, 0, 4);                        // BI_RGB, no compression
+    putLittleEndian(out, std::uint32_t(image.height()), 4); // positive: bottom-up
+    putLittleEndian(out, 1, 2);                             // planes
+    putLittleEndian(out, 24, 2);                            // bits per pixel
+    putLittleEndian(out, 0, 4);                             // BI_RGB, no compression
     putLittleEndian(out, imageBytes, 4);
-    putLittleEndian(out, 0, 4);                        // no resolution given
+    putLittleEndian(out, 0, 4); // no resolution given
     putLittleEndian(out, 0, 4);
-    putLittleEndian(out, 0, 4);                        // no colour table
+    putLittleEndian(out, 0, 4); // no colour table
     putLittleEndian(out, 0, 4);
     for (int y = image.height() - 1; y >= 0; --y) {
         for (int x = 0; x < image.width(); ++x) {

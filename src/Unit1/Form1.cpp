@@ -89,8 +89,7 @@ int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outer
 
 TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Station de commande de la base — port %1").arg(portDescription));

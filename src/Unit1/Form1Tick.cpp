@@ -135,8 +135,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             runHandler([&] { Edit1KeyPress(typed.front()); });
     }
     const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-    if (tickFailed_ && operatorInput && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this) {
+    if (tickFailed_ && operatorInput && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
         tickFailed_ = false;
         DXTimer->SetEnabled(true);
     }

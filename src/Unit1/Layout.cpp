@@ -6,6 +6,7 @@ using K = ControlKind;
 constexpr bool hand = true, plain = false;
 constexpr bool on = true, off = false;
 
+// clang-format off
 const ControlSpec layout[] = {
     // name          kind            parent       left top  w    h    caption                     enabled checked tab hand
     {"DXDraw",       K::Surface,     "",          {0, 0, 481, 412},    "",                        on,  off, 0,  plain},
@@ -36,6 +37,7 @@ const ControlSpec layout[] = {
     {"Label1",       K::Label,       "GroupBox2", {8, 156, 23, 13},    "Msg:",                    on,  off, -1, plain},
     {"Edit1",        K::Edit,        "GroupBox2", {40, 148, 217, 21},  "",                        on,  off, 2,  plain},
 };
+// clang-format on
 
 } // namespace
 

@@ -11,12 +11,12 @@ enum class ControlKind { Surface, GroupBox, PushButton, RadioButton, Memo, Label
 struct ControlSpec {
     const char *name;
     ControlKind kind;
-    const char *parent;   // "" for the window itself
-    QRect geometry;       // left, top, width, height within the parent
-    const char *caption;  // UTF-8; the text of an edit
+    const char *parent;  // "" for the window itself
+    QRect geometry;      // left, top, width, height within the parent
+    const char *caption; // UTF-8; the text of an edit
     bool enabled;
     bool checked;
-    int tabOrder;         // within the parent; -1 for labels, which take no focus
+    int tabOrder; // within the parent; -1 for labels, which take no focus
     bool handCursor;
 };
 

@@ -25,8 +25,8 @@ bool hasPresent(xcb_connection_t *connection)
     if (!extension || !extension->present)
         return false;
     xcb_present_query_version_reply_t *version = xcb_present_query_version_reply(
-        connection,
-        xcb_present_query_version(connection, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION), nullptr);
+        connection, xcb_present_query_version(connection, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION),
+        nullptr);
     std::free(version);
     return version != nullptr;
 }
@@ -45,9 +45,7 @@ std::unique_ptr<PresentWait> PresentWait::Open(std::uint32_t window, double refr
 }
 
 PresentWait::PresentWait(xcb_connection_t *connection, std::uint32_t window, double refreshHz)
-    : connection_(connection)
-    , window_(window)
-    , fallback_(std::make_unique<RefreshPeriodWait>(refreshHz))
+    : connection_(connection), window_(window), fallback_(std::make_unique<RefreshPeriodWait>(refreshHz))
 {
 }
 
@@ -62,9 +60,9 @@ bool PresentWait::SelectCompletion()
 {
     eventId_ = xcb_generate_id(connection_);
     events_ = xcb_register_for_special_xge(connection_, &xcb_present_id, eventId_, nullptr);
-    xcb_generic_error_t *error = xcb_request_check(
-        connection_,
-        xcb_present_select_input_checked(connection_, eventId_, window_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY));
+    xcb_generic_error_t *error =
+        xcb_request_check(connection_, xcb_present_select_input_checked(connection_, eventId_, window_,
+                                                                        XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY));
     std::free(error);
     return events_ && !error;
 }
@@ -90,7 +88,7 @@ bool PresentWait::AwaitCompletion(std::uint32_t serial)
             std::free(other);
         while (xcb_generic_event_t *event = xcb_poll_for_special_event(connection_, events_)) {
             completed = completed || reinterpret_cast<xcb_present_complete_notify_event_t *>(event)->serial == serial;
-            std::free(event);   // an older serial is the late answer of a timed-out wait
+            std::free(event); // an older serial is the late answer of a timed-out wait
         }
         if (completed || xcb_connection_has_error(connection_))
             loop.quit();

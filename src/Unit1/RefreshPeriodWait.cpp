@@ -9,8 +9,8 @@ constexpr double fallbackRefreshHz = 60.0;
 
 RefreshPeriodWait::RefreshPeriodWait(double refreshHz)
     : period_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : fallbackRefreshHz))))
-    , next_(std::chrono::steady_clock::now())
+        std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : fallbackRefreshHz)))),
+      next_(std::chrono::steady_clock::now())
 {
 }
 

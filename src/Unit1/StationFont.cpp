@@ -8,7 +8,7 @@ constexpr int characterHeightPixels = 11;
 // The layout was drawn for a face narrower than this one: at full width the
 // longest captions would not fit their controls.
 constexpr int widthPercent = 92;
-}
+} // namespace
 
 QFont stationFont()
 {

@@ -14,8 +14,8 @@ struct StationOptions {
 };
 
 struct ParsedCommandLine {
-    std::optional<StationOptions> options;  // empty: exit with `exitCode` after printing `output`
-    QString output;                          // help or version text for stdout, or an error for stderr
+    std::optional<StationOptions> options; // empty: exit with `exitCode` after printing `output`
+    QString output;                        // help or version text for stdout, or an error for stderr
     int exitCode = 0;
 };
 

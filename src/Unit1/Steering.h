@@ -11,7 +11,7 @@
 struct SteeringCase {
     std::int32_t dx, dy;
     CommandCode code;
-    const char *word;  // UTF-8
+    const char *word; // UTF-8
 };
 
 const SteeringCase &steeringCaseFor(const TDXInputStates &held);

@@ -14,29 +14,18 @@ constexpr double pointsPerInch = 72.0;
 const QColor defaultBrush(Qt::white);
 } // namespace
 
-TDXCanvas::TDXCanvas(QImage &surface)
-    : surface_(surface)
-    , font_(stationFont())
+TDXCanvas::TDXCanvas(QImage &surface) : surface_(surface), font_(stationFont())
 {
     // Whole pixels of the font colour, as a bitmap face gives them: the
     // overlay looks the same whatever the font rasteriser's settings.
     font_.setStyleStrategy(QFont::NoAntialias);
 }
 
-void TDXCanvas::SetBrushClear()
-{
-    brushClear_ = true;
-}
+void TDXCanvas::SetBrushClear() { brushClear_ = true; }
 
-void TDXCanvas::SetFontColor(QRgb colour)
-{
-    fontColor_ = QColor::fromRgb(colour);
-}
+void TDXCanvas::SetFontColor(QRgb colour) { fontColor_ = QColor::fromRgb(colour); }
 
-void TDXCanvas::SetFontSize(int points)
-{
-    font_.setPixelSize(qRound(points * dotsPerInch / pointsPerInch));
-}
+void TDXCanvas::SetFontSize(int points) { font_.setPixelSize(qRound(points * dotsPerInch / pointsPerInch)); }
 
 void TDXCanvas::TextOut(int x, int y, const QString &text)
 {

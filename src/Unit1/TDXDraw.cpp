@@ -8,10 +8,9 @@
 namespace {
 // The format of the display's own backing store: copies into it need no conversion.
 constexpr QImage::Format backSurfaceFormat = QImage::Format_RGB32;
-}
+} // namespace
 
-TDXDraw::TDXDraw(QWidget *parent)
-    : QWidget(parent)
+TDXDraw::TDXDraw(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(viewWidth, viewHeight);
     setFocusPolicy(Qt::StrongFocus);
@@ -28,25 +27,13 @@ bool TDXDraw::CanDraw()
     return state_ == State::Ready;
 }
 
-void TDXDraw::Fill(QRgb colour)
-{
-    back_.fill(QColor::fromRgb(colour));
-}
+void TDXDraw::Fill(QRgb colour) { back_.fill(QColor::fromRgb(colour)); }
 
-QImage &TDXDraw::Surface()
-{
-    return back_;
-}
+QImage &TDXDraw::Surface() { return back_; }
 
-int TDXDraw::SurfaceWidth() const
-{
-    return back_.width();
-}
+int TDXDraw::SurfaceWidth() const { return back_.width(); }
 
-int TDXDraw::SurfaceHeight() const
-{
-    return back_.height();
-}
+int TDXDraw::SurfaceHeight() const { return back_.height(); }
 
 TDXCanvas &TDXDraw::Canvas()
 {
@@ -64,10 +51,7 @@ void TDXDraw::Flip()
     repaint();
 }
 
-void TDXDraw::SetWaitVBlank(bool wait)
-{
-    waitVBlank_ = wait;
-}
+void TDXDraw::SetWaitVBlank(bool wait) { waitVBlank_ = wait; }
 
 void TDXDraw::AddRestoreStep(QObject *owner, std::function<bool()> step)
 {

@@ -18,23 +18,16 @@ constexpr PictureEntry pictures[] = {
 
 } // namespace
 
-TDXImageList::TDXImageList(TDXDraw *owner)
-    : QObject(owner)
+TDXImageList::TDXImageList(TDXDraw *owner) : QObject(owner)
 {
     for (const PictureEntry &entry : pictures)
         items_.emplace_back(QString::fromLatin1(entry.name), QImage(QString::fromLatin1(entry.resource)));
     owner->AddRestoreStep(this, [this] { return RestoreItems(); });
 }
 
-int TDXImageList::Count() const
-{
-    return int(items_.size());
-}
+int TDXImageList::Count() const { return int(items_.size()); }
 
-TPictureCollectionItem &TDXImageList::Item(int index)
-{
-    return items_.at(std::size_t(index));
-}
+TPictureCollectionItem &TDXImageList::Item(int index) { return items_.at(std::size_t(index)); }
 
 bool TDXImageList::RestoreItems()
 {

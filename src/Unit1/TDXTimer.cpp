@@ -11,8 +11,7 @@ constexpr int intervalMs = 0;
 constexpr int outerLoopLevel = 1;
 } // namespace
 
-TDXTimer::TDXTimer(QObject *parent)
-    : QObject(parent)
+TDXTimer::TDXTimer(QObject *parent) : QObject(parent)
 {
     // A zero-interval timer is serviced when no other event is pending.
     idle_.setInterval(intervalMs);
@@ -32,10 +31,7 @@ void TDXTimer::SetEnabled(bool enabled)
     Rearm();
 }
 
-bool TDXTimer::Enabled() const
-{
-    return enabled_;
-}
+bool TDXTimer::Enabled() const { return enabled_; }
 
 void TDXTimer::Fire()
 {
@@ -63,8 +59,7 @@ void TDXTimer::OnDispatcherAboutToBlock()
 // The idle timer runs exactly while ticks may fire; stopped, the thread sleeps.
 void TDXTimer::Rearm()
 {
-    const bool run = enabled_ && !waitingForOuterLoop_
-                     && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool run = enabled_ && !waitingForOuterLoop_ && QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (run && !idle_.isActive())
         idle_.start();
     else if (!run)

@@ -25,25 +25,15 @@ QImage keyedSurface(const QImage &picture)
 } // namespace
 
 TPictureCollectionItem::TPictureCollectionItem(QString name, QImage picture)
-    : name_(std::move(name))
-    , picture_(std::move(picture))
+    : name_(std::move(name)), picture_(std::move(picture))
 {
 }
 
-const QString &TPictureCollectionItem::Name() const
-{
-    return name_;
-}
+const QString &TPictureCollectionItem::Name() const { return name_; }
 
-int TPictureCollectionItem::Width() const
-{
-    return picture_.width();
-}
+int TPictureCollectionItem::Width() const { return picture_.width(); }
 
-int TPictureCollectionItem::Height() const
-{
-    return picture_.height();
-}
+int TPictureCollectionItem::Height() const { return picture_.height(); }
 
 bool TPictureCollectionItem::Restore()
 {

@@ -5,16 +5,16 @@
 // The one-byte orders the base understands. The base latches whatever byte
 // was written last, so an order is a level, not a message.
 enum CommandCode : std::uint8_t {
-    CodeStart = 0,       // written once when the window first becomes active
-    CodeConnect = 1,     // "Connexion à la base"
-    CodeComputer = 2,    // "Commande par ordinateur" and "Commande par reseau"
-    CodeAutonomous = 3,  // "Mode Autonome"
-    CodeDisconnect = 4,  // "Deconnexion"
-    CodeUp = 5,          // "^", "en haut"
-    CodeDown = 6,        // "v", "en bas"
-    CodeLeft = 7,        // "<", "à gauche"
-    CodeRight = 8,       // ">", "à droite"
-    CodeStop = 9,        // "@", "Stop !"
+    CodeStart = 0,      // written once when the window first becomes active
+    CodeConnect = 1,    // "Connexion à la base"
+    CodeComputer = 2,   // "Commande par ordinateur" and "Commande par reseau"
+    CodeAutonomous = 3, // "Mode Autonome"
+    CodeDisconnect = 4, // "Deconnexion"
+    CodeUp = 5,         // "^", "en haut"
+    CodeDown = 6,       // "v", "en bas"
+    CodeLeft = 7,       // "<", "à gauche"
+    CodeRight = 8,      // ">", "à droite"
+    CodeStop = 9,       // "@", "Stop !"
 };
 
 // The orders that keep the base moving until another order replaces them.

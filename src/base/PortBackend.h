@@ -24,7 +24,7 @@ public:
 
 struct PortOpenResult {
     std::unique_ptr<PortBackend> port;
-    std::string warning;  // non-empty when `auto` fell back to the virtual port
+    std::string warning; // non-empty when `auto` fell back to the virtual port
 };
 
 // SPEC is one of auto, none, io:ADDRESS, ppdev:DEVICE, trace:PATH.

@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string withReason(const std::string &what, int error)
-{
-    return what + ": " + std::strerror(error);
-}
+std::string withReason(const std::string &what, int error) { return what + ": " + std::strerror(error); }
 
 } // namespace
 
@@ -25,17 +22,16 @@ void RefusalLog::report(const std::string &portName, int error)
     if (reported_)
         return;
     reported_ = true;
-    std::fprintf(stderr, "basestation: %s refused a write (%s); further refusals are not logged\n",
-                 portName.c_str(), std::strerror(error));
+    std::fprintf(stderr, "basestation: %s refused a write (%s); further refusals are not logged\n", portName.c_str(),
+                 std::strerror(error));
 }
 
 IoPort::IoPort(unsigned address) : address_(address)
 {
     if (ioperm(address_, 1, 1) != 0) {
         const int error = errno;
-        throw PortOpenError(withReason("cannot get access to I/O port " + description()
-                                           + " (needs root or CAP_SYS_RAWIO)",
-                                       error));
+        throw PortOpenError(
+            withReason("cannot get access to I/O port " + description() + " (needs root or CAP_SYS_RAWIO)", error));
     }
 }
 

@@ -5,7 +5,7 @@
 namespace {
 PortBackend *currentPort = nullptr;
 std::optional<std::uint8_t> lastCode;
-}
+} // namespace
 
 void setBasePort(PortBackend *port) { currentPort = port; }
 

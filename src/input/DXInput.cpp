@@ -38,8 +38,7 @@ void addHeldStates(InputDevice *device, TDXInputStates &states)
 } // namespace
 
 TDXInput::TDXInput(QWidget *mainWindow, QObject *parent)
-    : QObject(parent), mainWindow_(mainWindow), joystick_(openFirstJoystick()),
-      keyboard_(openKeyboard(mainWindow))
+    : QObject(parent), mainWindow_(mainWindow), joystick_(openFirstJoystick()), keyboard_(openKeyboard(mainWindow))
 {
 }
 
@@ -55,12 +54,6 @@ void TDXInput::Update()
     states_ = held;
 }
 
-const TDXInputStates &TDXInput::States() const
-{
-    return states_;
-}
+const TDXInputStates &TDXInput::States() const { return states_; }
 
-bool TDXInput::mainWindowInFront() const
-{
-    return mainWindow_ && QApplication::activeWindow() == mainWindow_;
-}
+bool TDXInput::mainWindowInFront() const { return mainWindow_ && QApplication::activeWindow() == mainWindow_; }

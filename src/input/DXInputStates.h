@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 // The held input states, in the order of the rows of the key binding table.
+// clang-format off
 enum TDXInputState {
     DirUp, DirDown, DirLeft, DirRight,
     InputButton1, InputButton2, InputButton3, InputButton4,
@@ -15,6 +16,7 @@ enum TDXInputState {
     InputButton25, InputButton26, InputButton27, InputButton28,
     InputButton29, InputButton30, InputButton31, InputButton32,
 };
+// clang-format on
 
 inline constexpr int InputStateCount = InputButton32 + 1;
 

@@ -47,9 +47,8 @@ namespace {
 
 bool alreadyBound(const BoundKeys &bound, const BoundKey &k)
 {
-    return std::any_of(bound.begin(), bound.end(), [&](const BoundKey &b) {
-        return b.key == k.key && b.state == k.state;
-    });
+    return std::any_of(bound.begin(), bound.end(),
+                       [&](const BoundKey &b) { return b.key == k.key && b.state == k.state; });
 }
 
 } // namespace

@@ -26,8 +26,8 @@ inline constexpr VirtualKey F1 = 0x70;
 inline constexpr VirtualKey F24 = 0x87;
 } // namespace VK
 
-inline constexpr int KeySlotsPerState = 3;
-using KeyAssigns = std::array<std::array<VirtualKey, KeySlotsPerState>, InputStateCount>;
+inline constexpr int keySlotsPerState = 3;
+using KeyAssigns = std::array<std::array<VirtualKey, keySlotsPerState>, InputStateCount>;
 
 // Keyboard.Assigns of the layout: three key slots for each input state, one
 // row per state in the order of TDXInputState.

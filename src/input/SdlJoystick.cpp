@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int AxisX = 0;
-constexpr int AxisY = 1;
-constexpr int StateButtons = InputButton32 - InputButton1 + 1;
+constexpr int axisX = 0;
+constexpr int axisY = 1;
+constexpr int stateButtons = InputButton32 - InputButton1 + 1;
 
 // SDL must not take over the process's signals, must not fill an event
 // queue nobody drains, and must keep reading while another program has the
@@ -39,7 +39,7 @@ void addDirections(TDXInputStates &states, int reading, TDXInputState negative, 
 } // namespace
 
 SdlJoystick::SdlJoystick(SDL_Joystick *joystick)
-    : joystick_(joystick), buttons_(std::clamp(SDL_JoystickNumButtons(joystick), 0, StateButtons))
+    : joystick_(joystick), buttons_(std::clamp(SDL_JoystickNumButtons(joystick), 0, stateButtons))
 {
 }
 
@@ -60,8 +60,8 @@ void SdlJoystick::addHeldStates(TDXInputStates &states)
 
 void SdlJoystick::addAxisStates(TDXInputStates &states) const
 {
-    const int x = axisReading(SDL_JoystickGetAxis(joystick_, AxisX), DXInputSettings::JoystickX);
-    const int y = axisReading(SDL_JoystickGetAxis(joystick_, AxisY), DXInputSettings::JoystickY);
+    const int x = axisReading(SDL_JoystickGetAxis(joystick_, axisX), DXInputSettings::JoystickX);
+    const int y = axisReading(SDL_JoystickGetAxis(joystick_, axisY), DXInputSettings::JoystickY);
     addDirections(states, x, DirLeft, DirRight);
     addDirections(states, y, DirUp, DirDown);
 }

@@ -34,10 +34,7 @@ TrackedKeyboard::TrackedKeyboard(QWidget *mainWindow)
     qApp->installEventFilter(this);
 }
 
-TrackedKeyboard::~TrackedKeyboard()
-{
-    qApp->removeEventFilter(this);
-}
+TrackedKeyboard::~TrackedKeyboard() { qApp->removeEventFilter(this); }
 
 void TrackedKeyboard::addHeldStates(TDXInputStates &states)
 {
@@ -73,7 +70,4 @@ void TrackedKeyboard::setHeld(PlatformKey key, bool held)
             held_[i] = held;
 }
 
-void TrackedKeyboard::forgetAll()
-{
-    std::fill(held_.begin(), held_.end(), false);
-}
+void TrackedKeyboard::forgetAll() { std::fill(held_.begin(), held_.end(), false); }

@@ -15,7 +15,7 @@ struct NamedKey {
     VirtualKeyNames names;
 };
 
-const NamedKey NamedKeys[] = {
+const NamedKey namedKeys[] = {
     {VK::Return, {{XK_Return, XK_KP_Enter}, {Qt::Key_Return, keypad(Qt::Key_Enter)}}},
     {VK::Space, {{XK_space}, {Qt::Key_Space}}},
     {VK::Left, {{XK_Left}, {Qt::Key_Left}}},
@@ -29,12 +29,11 @@ struct KeypadMoveKey {
     std::uint32_t keysym;
     Qt::Key qtKey;
 };
-const KeypadMoveKey KeypadMoveKeys[10] = {
-    {XK_KP_Insert, Qt::Key_Insert}, {XK_KP_End, Qt::Key_End},
-    {XK_KP_Down, Qt::Key_Down},     {XK_KP_Next, Qt::Key_PageDown},
-    {XK_KP_Left, Qt::Key_Left},     {XK_KP_Begin, Qt::Key_Clear},
-    {XK_KP_Right, Qt::Key_Right},   {XK_KP_Home, Qt::Key_Home},
-    {XK_KP_Up, Qt::Key_Up},         {XK_KP_Prior, Qt::Key_PageUp},
+const KeypadMoveKey keypadMoveKeys[10] = {
+    {XK_KP_Insert, Qt::Key_Insert}, {XK_KP_End, Qt::Key_End},   {XK_KP_Down, Qt::Key_Down},
+    {XK_KP_Next, Qt::Key_PageDown}, {XK_KP_Left, Qt::Key_Left}, {XK_KP_Begin, Qt::Key_Clear},
+    {XK_KP_Right, Qt::Key_Right},   {XK_KP_Home, Qt::Key_Home}, {XK_KP_Up, Qt::Key_Up},
+    {XK_KP_Prior, Qt::Key_PageUp},
 };
 
 bool inRange(VirtualKey vk, VirtualKey first, VirtualKey last) { return vk >= first && vk <= last; }
@@ -46,15 +45,11 @@ VirtualKeyNames letterNames(int i)
 
 VirtualKeyNames keypadDigitNames(int i)
 {
-    const KeypadMoveKey &move = KeypadMoveKeys[i];
-    return {{std::uint32_t(XK_KP_0 + i), move.keysym},
-            {keypad(Qt::Key(Qt::Key_0 + i)), keypad(move.qtKey)}};
+    const KeypadMoveKey &move = keypadMoveKeys[i];
+    return {{std::uint32_t(XK_KP_0 + i), move.keysym}, {keypad(Qt::Key(Qt::Key_0 + i)), keypad(move.qtKey)}};
 }
 
-VirtualKeyNames functionKeyNames(int i)
-{
-    return {{std::uint32_t(XK_F1 + i)}, {Qt::Key(Qt::Key_F1 + i)}};
-}
+VirtualKeyNames functionKeyNames(int i) { return {{std::uint32_t(XK_F1 + i)}, {Qt::Key(Qt::Key_F1 + i)}}; }
 
 } // namespace
 
@@ -66,7 +61,7 @@ VirtualKeyNames namesOf(VirtualKey vk)
         return keypadDigitNames(int(vk - VK::Numpad0));
     if (inRange(vk, VK::F1, VK::F24))
         return functionKeyNames(int(vk - VK::F1));
-    const auto named = std::find_if(std::begin(NamedKeys), std::end(NamedKeys),
-                                    [vk](const NamedKey &k) { return k.vk == vk; });
-    return named != std::end(NamedKeys) ? named->names : VirtualKeyNames{};
+    const auto named =
+        std::find_if(std::begin(namedKeys), std::end(namedKeys), [vk](const NamedKey &k) { return k.vk == vk; });
+    return named != std::end(namedKeys) ? named->names : VirtualKeyNames{};
 }

@@ -30,8 +30,8 @@ std::optional<KeyboardMapping> fetchKeyboardMapping(xcb_connection_t *c)
     if (!setup)
         return std::nullopt;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    ReplyPtr<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
+    ReplyPtr<xcb_get_keyboard_mapping_reply_t> reply(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
     if (!reply || reply->keysyms_per_keycode == 0)
         return std::nullopt;
     const xcb_keysym_t *first = xcb_get_keyboard_mapping_keysyms(reply.get());

@@ -8,9 +8,8 @@ namespace {
 
 constexpr int usageError = 2;
 
-const QString usage = QStringLiteral(
-    "Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
-    "       basestation-msg listen [--port P]\n");
+const QString usage = QStringLiteral("Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
+                                     "       basestation-msg listen [--port P]\n");
 
 ParsedMsgCommandLine failure(const QString &message)
 {

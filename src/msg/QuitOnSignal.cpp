@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+constexpr int quitSignals[] = {SIGINT, SIGTERM};
 
 // A signal handler may only write; the event loop reads the other end.
 int quitPipeWriteEnd = -1;
@@ -25,11 +25,11 @@ extern "C" void wakeEventLoop(int)
 
 void handleQuitSignals(void (*handler)(int))
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kQuitSignals)
+    for (const int signal : quitSignals)
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -37,19 +37,19 @@ void handleQuitSignals(void (*handler)(int))
 
 QuitOnSignal::QuitOnSignal()
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         qFatal("basestation-msg: no pipe for the quit signals (errno %d)", errno);
-    quitPipeWriteEnd = m_pipe[1];
-    m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_pipe[0]), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    quitPipeWriteEnd = pipe_[1];
+    notifier_ = std::make_unique<QSocketNotifier>(qintptr(pipe_[0]), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     handleQuitSignals(wakeEventLoop);
 }
 
 QuitOnSignal::~QuitOnSignal()
 {
     handleQuitSignals(SIG_DFL);
-    m_notifier.reset();
+    notifier_.reset();
     quitPipeWriteEnd = -1;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
 }

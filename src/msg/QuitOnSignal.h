@@ -7,8 +7,7 @@
 // While it lives, SIGINT and SIGTERM quit the application's event loop
 // instead of killing the process, so that everything on the stack (the
 // message server with its served connections) is taken down in order.
-class QuitOnSignal
-{
+class QuitOnSignal {
 public:
     QuitOnSignal();
     ~QuitOnSignal();
@@ -16,6 +15,6 @@ public:
     QuitOnSignal &operator=(const QuitOnSignal &) = delete;
 
 private:
-    int m_pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
 };

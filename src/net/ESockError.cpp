@@ -5,14 +5,13 @@
 
 namespace {
 
-struct WinsockDescription
-{
+struct WinsockDescription {
     int number;
     const char *description;
 };
 
 // Every number a TCP connection can meet; 10035 (would block) is waited on, never raised.
-constexpr WinsockDescription kDescriptions[] = {
+constexpr WinsockDescription descriptions[] = {
     {10004, "Interrupted system call"},
     {10009, "Bad file number"},
     {10013, "Permission denied"},
@@ -65,36 +64,31 @@ constexpr WinsockDescription kDescriptions[] = {
     {11004, "Valid name, no address of the requested type"},
 };
 
-struct ErrnoToWinsock
-{
+struct ErrnoToWinsock {
     int errnoValue;
     int winsockNumber;
 };
 
-constexpr ErrnoToWinsock kErrnoTable[] = {
-    {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},
-    {EPERM, 10013},           {EFAULT, 10014},          {EINVAL, 10022},
-    {EMFILE, 10024},          {ENFILE, 10024},          {EWOULDBLOCK, 10035},
-    {EINPROGRESS, 10036},     {EALREADY, 10037},        {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},     {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},      {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},     {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},      {ENOBUFS, 10055},         {ENOMEM, 10055},
-    {EISCONN, 10056},         {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
-    {EPIPE, 10058},           {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},
-    {ECONNREFUSED, 10061},    {ELOOP, 10062},           {ENAMETOOLONG, 10063},
-    {EHOSTDOWN, 10064},       {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},
-    {EUSERS, 10068},          {EDQUOT, 10069},          {ESTALE, 10070},
-    {EREMOTE, 10071},
+constexpr ErrnoToWinsock errnoTable[] = {
+    {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},        {EPERM, 10013},
+    {EFAULT, 10014},          {EINVAL, 10022},          {EMFILE, 10024},        {ENFILE, 10024},
+    {EWOULDBLOCK, 10035},     {EINPROGRESS, 10036},     {EALREADY, 10037},      {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},     {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},
+    {ENOBUFS, 10055},         {ENOMEM, 10055},          {EISCONN, 10056},       {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},       {EPIPE, 10058},           {ETOOMANYREFS, 10059},  {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},    {ELOOP, 10062},           {ENAMETOOLONG, 10063},  {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},       {EUSERS, 10068},        {EDQUOT, 10069},
+    {ESTALE, 10070},          {EREMOTE, 10071},
 };
 
 } // namespace
 
 QString socketErrorText(int winsockNumber)
 {
-    for (const auto &entry : kDescriptions) {
+    for (const auto &entry : descriptions) {
         if (entry.number == winsockNumber)
             return QString::number(winsockNumber) + u':' + QString::fromLatin1(entry.description);
     }
@@ -103,14 +97,11 @@ QString socketErrorText(int winsockNumber)
 
 int winsockNumberForErrno(int errnoValue)
 {
-    for (const auto &entry : kErrnoTable) {
+    for (const auto &entry : errnoTable) {
         if (entry.errnoValue == errnoValue)
             return entry.winsockNumber;
     }
     return errnoValue;
 }
 
-ESockError socketError(int errnoValue)
-{
-    return ESockError(socketErrorText(winsockNumberForErrno(errnoValue)));
-}
+ESockError socketError(int errnoValue) { return ESockError(socketErrorText(winsockNumberForErrno(errnoValue))); }

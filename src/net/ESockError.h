@@ -5,8 +5,7 @@
 #include <stdexcept>
 
 // The one error class of the message client; what() is UTF-8.
-class ESockError : public std::runtime_error
-{
+class ESockError : public std::runtime_error {
 public:
     using runtime_error::runtime_error;
     explicit ESockError(const QString &message) : runtime_error(message.toStdString()) {}

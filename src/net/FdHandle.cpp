@@ -10,14 +10,14 @@ FdHandle &FdHandle::operator=(FdHandle &&other) noexcept
 
 int FdHandle::release()
 {
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = fd_;
+    fd_ = -1;
     return fd;
 }
 
 void FdHandle::reset(int fd)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
 }

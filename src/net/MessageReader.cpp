@@ -8,7 +8,7 @@ namespace {
 
 std::optional<QByteArray> readCountedField(int fd)
 {
-    const auto countField = socketio::readExactly(fd, wire::kCountSize);
+    const auto countField = socketio::readExactly(fd, wire::countSize);
     if (!countField)
         return std::nullopt;
     const auto count = wire::parseCount(*countField);

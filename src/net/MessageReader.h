@@ -6,8 +6,7 @@
 
 // What a served connection reads before it replies: the name and the text,
 // each by its four-digit count, decoded from Windows-1252.
-struct ReceivedMessage
-{
+struct ReceivedMessage {
     QString sFrom;
     QString sMsg;
 };

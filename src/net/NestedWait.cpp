@@ -8,15 +8,15 @@
 
 void NestedWait::finish()
 {
-    m_finished = true;
-    m_loop.quit();
+    finished_ = true;
+    loop_.quit();
 }
 
 bool NestedWait::wait()
 {
-    if (!m_finished)
-        m_loop.exec();
-    return m_finished;
+    if (!finished_)
+        loop_.exec();
+    return finished_;
 }
 
 namespace {

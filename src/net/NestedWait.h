@@ -8,8 +8,7 @@
 // A wait that keeps the window alive: painting, clicks, key presses and the
 // server's accepting are dispatched from a nested event loop meanwhile. The
 // frame tick sees the deeper loop level and stays still.
-class NestedWait
-{
+class NestedWait {
 public:
     void finish();
     // True once finish() was called; false when the application was asked to
@@ -17,15 +16,14 @@ public:
     bool wait();
 
 private:
-    QEventLoop m_loop;
-    bool m_finished = false;
+    QEventLoop loop_;
+    bool finished_ = false;
 };
 
 // Waits until the socket is ready for the given direction; false when abandoned by a quit.
 bool waitUntilReady(int fd, QSocketNotifier::Type direction);
 
-struct HostResolution
-{
+struct HostResolution {
     bool abandoned = false;
     std::optional<quint32> address; // IPv4 in network byte order, never 0.0.0.0
 };

@@ -10,11 +10,11 @@ QString visibleText(QString text)
     for (QChar &c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20)
-            c = QChar(char16_t(0x2400 + u));  // control pictures: U+2400 NUL ... U+241F US
+            c = QChar(char16_t(0x2400 + u)); // control pictures: U+2400 NUL ... U+241F US
         else if (u == 0x7F)
-            c = QChar(char16_t(0x2421));      // DEL
+            c = QChar(char16_t(0x2421)); // DEL
         else if (u >= 0x80 && u < 0xA0)
-            c = QChar(char16_t(0xFFFD));      // C1 controls, bytes the character set leaves unused
+            c = QChar(char16_t(0xFFFD)); // C1 controls, bytes the character set leaves unused
     }
     return text;
 }

@@ -23,23 +23,19 @@ namespace {
 
 // A worker only reads, replies and waits; instrumented builds need deeper frames.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kWorkerStackBytes = 1024 * 1024;
+constexpr size_t workerStackBytes = 1024 * 1024;
 #else
-constexpr size_t kWorkerStackBytes = 64 * 1024;
+constexpr size_t workerStackBytes = 64 * 1024;
 #endif
 
 // Out of descriptors, the pending connection stays queued; look again after this.
-constexpr int kAcceptPauseMs = 100;
+constexpr int acceptPauseMs = 100;
 
-bool isOutOfDescriptors(int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
+bool isOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 } // namespace
 
-struct TNMMSGServ::HandOver
-{
+struct TNMMSGServ::HandOver {
     ServedConnection *sender;
     QString sFrom;
     QString sMsg;
@@ -48,15 +44,12 @@ struct TNMMSGServ::HandOver
     bool failed = false;
 };
 
-TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent) : QObject(parent)
-{
-    listen(port);
-}
+TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent) : QObject(parent) { listen(port); }
 
 TNMMSGServ::~TNMMSGServ()
 {
-    m_acceptNotifier.reset();
-    m_listener.reset();
+    acceptNotifier_.reset();
+    listener_.reset();
     cancelAll();
     reapFinished();
 }
@@ -70,8 +63,7 @@ void TNMMSGServ::listen(quint16 port)
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t size = sizeof local;
-    if (!listener.isOpen()
-        || ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+    if (!listener.isOpen() || ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::bind(listener.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
         || ::listen(listener.get(), 1) != 0
         || ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
@@ -81,10 +73,10 @@ void TNMMSGServ::listen(quint16 port)
                      reason.toUtf8().constData());
         return;
     }
-    m_listener = std::move(listener);
-    m_port = ntohs(local.sin_port);
-    m_acceptNotifier = std::make_unique<QSocketNotifier>(qintptr(m_listener.get()), QSocketNotifier::Read);
-    connect(m_acceptNotifier.get(), &QSocketNotifier::activated, this, &TNMMSGServ::acceptPending);
+    listener_ = std::move(listener);
+    port_ = ntohs(local.sin_port);
+    acceptNotifier_ = std::make_unique<QSocketNotifier>(qintptr(listener_.get()), QSocketNotifier::Read);
+    connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, &TNMMSGServ::acceptPending);
 }
 
 // One connection per activation: the notifier fires again while more are
@@ -94,7 +86,7 @@ void TNMMSGServ::acceptPending()
 {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
-    FdHandle socket(::accept4(m_listener.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
+    FdHandle socket(::accept4(listener_.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
     if (socket.isOpen()) {
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
@@ -107,8 +99,8 @@ void TNMMSGServ::acceptPending()
 
 void TNMMSGServ::pauseAccepting()
 {
-    m_acceptNotifier->setEnabled(false);
-    QTimer::singleShot(kAcceptPauseMs, this, [this] { m_acceptNotifier->setEnabled(true); });
+    acceptNotifier_->setEnabled(false);
+    QTimer::singleShot(acceptPauseMs, this, [this] { acceptNotifier_->setEnabled(true); });
 }
 
 void TNMMSGServ::startWorker(FdHandle socket, const QString &peerAddress)
@@ -116,24 +108,23 @@ void TNMMSGServ::startWorker(FdHandle socket, const QString &peerAddress)
     auto connection = std::make_unique<ServedConnection>(*this, std::move(socket), peerAddress);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const std::lock_guard lock(m_lock);
-    const int failed = pthread_create(&connection->m_worker, &attributes, &TNMMSGServ::workerMain,
-                                      connection.get());
+    pthread_attr_setstacksize(&attributes, workerStackBytes);
+    const std::lock_guard lock(lock_);
+    const int failed = pthread_create(&connection->worker_, &attributes, &TNMMSGServ::workerMain, connection.get());
     pthread_attr_destroy(&attributes);
     if (!failed)
-        m_served.push_back(std::move(connection));
+        served_.push_back(std::move(connection));
 }
 
 void *TNMMSGServ::workerMain(void *connection)
 {
     auto &served = *static_cast<ServedConnection *>(connection);
     try {
-        served.m_server.serve(served);
+        served.server_.serve(served);
     } catch (...) {
         // Whatever went wrong ends this connection only.
     }
-    served.m_server.finish(served);
+    served.server_.finish(served);
     return nullptr;
 }
 
@@ -143,14 +134,14 @@ void *TNMMSGServ::workerMain(void *connection)
 // delivered before the move it follows would leave the base moving).
 void TNMMSGServ::serve(ServedConnection &connection)
 {
-    const int fd = connection.m_socket.get();
+    const int fd = connection.socket_.get();
     auto received = readMessage(fd);
     if (!received)
         return;
     HandOver message{&connection, std::move(received->sFrom), std::move(received->sMsg)};
     if (!queue(message))
         return;
-    const bool replied = socketio::writeAll(fd, QByteArray(wire::kReply, wire::kReplySize)) == 0;
+    const bool replied = socketio::writeAll(fd, QByteArray(wire::reply, wire::replySize)) == 0;
     if (!handOver(message, replied) || message.failed)
         return;
     socketio::drainUntilClosed(fd);
@@ -158,10 +149,10 @@ void TNMMSGServ::serve(ServedConnection &connection)
 
 bool TNMMSGServ::queue(HandOver &message)
 {
-    const std::lock_guard lock(m_lock);
-    if (m_cancelled)
+    const std::lock_guard lock(lock_);
+    if (cancelled_)
         return false;
-    m_pending.push_back(&message);
+    pending_.push_back(&message);
     return true;
 }
 
@@ -169,17 +160,17 @@ bool TNMMSGServ::queue(HandOver &message)
 // queue, and waits until the user-interface thread has delivered it.
 bool TNMMSGServ::handOver(HandOver &message, bool replied)
 {
-    std::unique_lock lock(m_lock);
-    if (m_cancelled)
+    std::unique_lock lock(lock_);
+    if (cancelled_)
         return false;
     if (replied)
         message.ready = true;
     else
-        std::erase(m_pending, &message);
-    m_wakeUp.raise();
+        std::erase(pending_, &message);
+    wakeUp_.raise();
     if (!replied)
         return false;
-    m_changed.wait(lock, [&] { return message.done || m_cancelled; });
+    changed_.wait(lock, [&] { return message.done || cancelled_; });
     return message.done;
 }
 
@@ -187,18 +178,18 @@ void TNMMSGServ::deliverPending()
 {
     // A handler waiting in a nested event loop lets the next hand-over be
     // dispatched: it stays queued until that handler has returned.
-    if (m_delivering)
+    if (delivering_)
         return;
-    m_delivering = true;
-    const auto done = qScopeGuard([this] { m_delivering = false; });
+    delivering_ = true;
+    const auto done = qScopeGuard([this] { delivering_ = false; });
     for (;;) {
         HandOver *message = nullptr;
         {
-            const std::lock_guard lock(m_lock);
-            if (m_pending.empty() || !m_pending.front()->ready)
+            const std::lock_guard lock(lock_);
+            if (pending_.empty() || !pending_.front()->ready)
                 return; // the first one's reply is still going out: it raises the wake-up
-            message = m_pending.front();
-            m_pending.pop_front();
+            message = pending_.front();
+            pending_.pop_front();
         }
         bool failed = false;
         if (OnMSG) {
@@ -208,47 +199,47 @@ void TNMMSGServ::deliverPending()
                 failed = true; // the reply has gone out already; this connection just ends
             }
         }
-        const std::lock_guard lock(m_lock);
+        const std::lock_guard lock(lock_);
         message->failed = failed;
         message->done = true;
-        m_changed.notify_all();
+        changed_.notify_all();
     }
 }
 
 void TNMMSGServ::finish(ServedConnection &connection)
 {
-    const std::lock_guard lock(m_lock);
-    connection.m_socket.reset();
-    connection.m_finished = true;
-    m_changed.notify_all();
-    m_wakeUp.raise();
+    const std::lock_guard lock(lock_);
+    connection.socket_.reset();
+    connection.finished_ = true;
+    changed_.notify_all();
+    wakeUp_.raise();
 }
 
 void TNMMSGServ::reapFinished()
 {
     std::vector<std::unique_ptr<ServedConnection>> finished;
     {
-        const std::lock_guard lock(m_lock);
-        const auto firstFinished = std::stable_partition(
-            m_served.begin(), m_served.end(), [](const auto &served) { return !served->m_finished; });
-        std::move(firstFinished, m_served.end(), std::back_inserter(finished));
-        m_served.erase(firstFinished, m_served.end());
+        const std::lock_guard lock(lock_);
+        const auto firstFinished = std::stable_partition(served_.begin(), served_.end(),
+                                                         [](const auto &served) { return !served->finished_; });
+        std::move(firstFinished, served_.end(), std::back_inserter(finished));
+        served_.erase(firstFinished, served_.end());
     }
     for (const auto &served : finished)
-        pthread_join(served->m_worker, nullptr);
+        pthread_join(served->worker_, nullptr);
 }
 
 void TNMMSGServ::cancelAll()
 {
-    std::unique_lock lock(m_lock);
-    m_cancelled = true;
-    m_pending.clear();
-    for (const auto &served : m_served) {
-        if (served->m_socket.isOpen())
-            ::shutdown(served->m_socket.get(), SHUT_RDWR); // wakes a worker blocked on the client
+    std::unique_lock lock(lock_);
+    cancelled_ = true;
+    pending_.clear();
+    for (const auto &served : served_) {
+        if (served->socket_.isOpen())
+            ::shutdown(served->socket_.get(), SHUT_RDWR); // wakes a worker blocked on the client
     }
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] {
-        return std::all_of(m_served.begin(), m_served.end(), [](const auto &served) { return served->m_finished; });
+    changed_.notify_all();
+    changed_.wait(lock, [this] {
+        return std::all_of(served_.begin(), served_.end(), [](const auto &served) { return served->finished_; });
     });
 }

@@ -19,8 +19,7 @@ class ServedConnection;
 // The message server: listens from creation to destruction, serves every
 // connection on a worker of its own and hands each message to OnMSG on the
 // thread that created it (the user-interface thread), one at a time.
-class TNMMSGServ : public QObject
-{
+class TNMMSGServ : public QObject {
     Q_OBJECT
 
 public:
@@ -32,7 +31,7 @@ public:
     std::function<void(QObject *Sender, const QString &sFrom, const QString &sMsg)> OnMSG;
 
     // 0 when the port could not be bound or listened on.
-    quint16 listeningPort() const { return m_port; }
+    quint16 listeningPort() const { return port_; }
 
 private:
     struct HandOver;
@@ -50,20 +49,20 @@ private:
     void reapFinished();
     void cancelAll();
 
-    FdHandle m_listener;
-    quint16 m_port = 0;
-    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
-    bool m_delivering = false; // this thread only: a handler is running, maybe in a nested wait
+    FdHandle listener_;
+    quint16 port_ = 0;
+    std::unique_ptr<QSocketNotifier> acceptNotifier_;
+    bool delivering_ = false; // this thread only: a handler is running, maybe in a nested wait
 
     // The one lock: the served connections and the hand-overs between workers and this thread.
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::unique_ptr<ServedConnection>> m_served;
-    std::deque<HandOver *> m_pending;
-    bool m_cancelled = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<ServedConnection>> served_;
+    std::deque<HandOver *> pending_;
+    bool cancelled_ = false;
 
     // Workers wake this thread for a hand-over or a release.
-    WakeUp m_wakeUp{[this] {
+    WakeUp wakeUp_{[this] {
         deliverPending();
         reapFinished();
     }};

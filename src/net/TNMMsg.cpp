@@ -17,15 +17,13 @@
 
 namespace {
 
-const char kAlreadyConnected[] = "Déjà connecté";
-const char kNoRemoteAddress[] = "Adresse distante nulle";
-const char kConnectionFailed[] = "La connection a échoué";
-constexpr int kAlreadyInProgress = 10037;
+const char alreadyConnected[] = "Déjà connecté";
+const char noRemoteAddress[] = "Adresse distante nulle";
+const char connectionFailed[] = "La connection a échoué";
+constexpr int alreadyInProgress = 10037;
 
 // The application was asked to quit while the send waited.
-struct SendAbandoned
-{
-};
+struct SendAbandoned {};
 
 void waitOrAbandon(int fd, QSocketNotifier::Type direction)
 {
@@ -63,11 +61,11 @@ QByteArray TNMMsg::SendMsg(const QString &text)
     const QByteArray body = toWindows1252(text);
     wire::checkFramable(name, body);
 
-    m_phase = Phase::SettingUp;
-    const auto backToIdle = qScopeGuard([this] { m_phase = Phase::Idle; });
+    phase_ = Phase::SettingUp;
+    const auto backToIdle = qScopeGuard([this] { phase_ = Phase::Idle; });
     try {
         const FdHandle fd = connectTo(resolveHost());
-        m_phase = Phase::Connected;
+        phase_ = Phase::Connected;
         return exchange(fd.get(), name, body);
     } catch (const SendAbandoned &) {
         return {};
@@ -76,10 +74,10 @@ QByteArray TNMMsg::SendMsg(const QString &text)
 
 void TNMMsg::refuseWhileBusy() const
 {
-    if (m_phase == Phase::Connected)
-        throw ESockError(kAlreadyConnected);
-    if (m_phase == Phase::SettingUp)
-        throw ESockError(socketErrorText(kAlreadyInProgress));
+    if (phase_ == Phase::Connected)
+        throw ESockError(alreadyConnected);
+    if (phase_ == Phase::SettingUp)
+        throw ESockError(socketErrorText(alreadyInProgress));
 }
 
 quint32 TNMMsg::resolveHost()
@@ -94,7 +92,7 @@ quint32 TNMMsg::resolveHost()
     if (resolved.abandoned)
         throw SendAbandoned{};
     if (!resolved.address)
-        throw ESockError(kNoRemoteAddress);
+        throw ESockError(noRemoteAddress);
     return *resolved.address;
 }
 
@@ -119,7 +117,7 @@ FdHandle TNMMsg::connectTo(quint32 address)
     fd.reset();
     if (OnConnectionFailed)
         OnConnectionFailed();
-    throw ESockError(kConnectionFailed);
+    throw ESockError(connectionFailed);
 }
 
 QByteArray TNMMsg::exchange(int fd, const QByteArray &name, const QByteArray &text)
@@ -132,9 +130,9 @@ QByteArray TNMMsg::exchange(int fd, const QByteArray &name, const QByteArray &te
         OnMessageSent();
 
     QByteArray reply;
-    while (reply.size() < wire::kReplySize) {
-        char chunk[wire::kReplySize];
-        const ssize_t got = ::recv(fd, chunk, wire::kReplySize - reply.size(), 0);
+    while (reply.size() < wire::replySize) {
+        char chunk[wire::replySize];
+        const ssize_t got = ::recv(fd, chunk, wire::replySize - reply.size(), 0);
         if (got > 0)
             reply.append(chunk, got);
         else if (got == 0)

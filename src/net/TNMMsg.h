@@ -10,8 +10,7 @@ class FdHandle;
 
 // The message client: one message per connection, the caller waits for the
 // reply while the window keeps working.
-class TNMMsg : public QObject
-{
+class TNMMsg : public QObject {
     Q_OBJECT
 
 public:
@@ -37,5 +36,5 @@ private:
     FdHandle connectTo(quint32 address);
     QByteArray exchange(int fd, const QByteArray &name, const QByteArray &text);
 
-    Phase m_phase = Phase::Idle;
+    Phase phase_ = Phase::Idle;
 };

@@ -11,8 +11,7 @@
 // a posted event: Qt's event queue hands its events over under locks inside
 // Qt itself, where ThreadSanitizer cannot follow them, while this hand-over
 // leaves every piece of shared state to the caller's own std::mutex.
-class WakeUp
-{
+class WakeUp {
 public:
     explicit WakeUp(std::function<void()> onWake);
 
@@ -23,7 +22,7 @@ public:
 private:
     void consume();
 
-    FdHandle m_counter;
-    QSocketNotifier m_notifier;
-    std::function<void()> m_onWake;
+    FdHandle counter_;
+    QSocketNotifier notifier_;
+    std::function<void()> onWake_;
 };

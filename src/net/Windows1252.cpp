@@ -12,12 +12,6 @@ QTextCodec &codec()
 
 } // namespace
 
-QByteArray toWindows1252(const QString &text)
-{
-    return codec().fromUnicode(text);
-}
+QByteArray toWindows1252(const QString &text) { return codec().fromUnicode(text); }
 
-QString fromWindows1252(const QByteArray &bytes)
-{
-    return codec().toUnicode(bytes);
-}
+QString fromWindows1252(const QByteArray &bytes) { return codec().toUnicode(bytes); }

@@ -6,22 +6,22 @@
 
 namespace wire {
 
-static_assert(kReplySize == 16);
+static_assert(replySize == 16);
 
 QByteArray countedField(const QByteArray &bytes)
 {
-    return QByteArray::number(bytes.size()).rightJustified(kCountSize, '0') + bytes;
+    return QByteArray::number(bytes.size()).rightJustified(countSize, '0') + bytes;
 }
 
 namespace {
 
 void checkFieldSize(const QByteArray &bytes, const char *what)
 {
-    if (bytes.size() > kMaxFieldBytes)
+    if (bytes.size() > maxFieldBytes)
         throw ESockError(QStringLiteral("%1 trop long : %2 octets (%3 au plus)")
                              .arg(QLatin1String(what))
                              .arg(bytes.size())
-                             .arg(kMaxFieldBytes));
+                             .arg(maxFieldBytes));
 }
 
 } // namespace
@@ -34,7 +34,7 @@ void checkFramable(const QByteArray &name, const QByteArray &text)
 
 std::optional<int> parseCount(const QByteArray &field)
 {
-    if (field.size() != kCountSize)
+    if (field.size() != countSize)
         return std::nullopt;
     const bool negative = field.front() == '-';
     const QByteArray digits = negative ? field.mid(1) : field;

@@ -8,10 +8,10 @@
 // and the server answers with a fixed reply.
 namespace wire {
 
-inline constexpr int kCountSize = 4;
-inline constexpr int kMaxFieldBytes = 9999;
-inline constexpr char kReply[] = "OK              ";
-inline constexpr int kReplySize = sizeof kReply - 1;
+inline constexpr int countSize = 4;
+inline constexpr int maxFieldBytes = 9999;
+inline constexpr char reply[] = "OK              ";
+inline constexpr int replySize = sizeof reply - 1;
 
 // The count as "%.4d" followed by the bytes; the caller has checked the size.
 QByteArray countedField(const QByteArray &bytes);

@@ -18,8 +18,8 @@ TEST(ErrorBoxText, AddsAStopOnlyAfterACharacterThatSortsAfterTheDot)
         {"La connection a échoué.", "La connection a échoué."},
         {"1-", "1-"},
         {"1/", "1/."},
-        {"€", "€."},   // 0x80 in the single-byte set
-        {"Ω", "Ω."},   // not in the set: written "?", which sorts after "."
+        {"€", "€."}, // 0x80 in the single-byte set
+        {"Ω", "Ω."}, // not in the set: written "?", which sorts after "."
         {"", ""},
     };
     for (const auto &[message, shown] : cases)

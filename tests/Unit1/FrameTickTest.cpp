@@ -129,10 +129,25 @@ TEST_F(FrameTickFixture, NothingSteersUnlessConnectedInComputerModeWithKeyboardS
     const Case cases[] = {
         {"keyboard steering off", [](TForm1 &f) { click(f.Button1); }},
         {"not connected", [](TForm1 &f) { click(f.Button12); }},
-        {"autonomous mode", [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton3); }},
-        {"network mode, no role", [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton5); }},
+        {"autonomous mode",
+         [](TForm1 &f) {
+             click(f.Button1);
+             click(f.Button12);
+             click(f.RadioButton3);
+         }},
+        {"network mode, no role",
+         [](TForm1 &f) {
+             click(f.Button1);
+             click(f.Button12);
+             click(f.RadioButton5);
+         }},
         {"network mode, server",
-         [](TForm1 &f) { click(f.Button1); click(f.Button12); click(f.RadioButton5); click(f.RadioButton1); }},
+         [](TForm1 &f) {
+             click(f.Button1);
+             click(f.Button12);
+             click(f.RadioButton5);
+             click(f.RadioButton1);
+         }},
     };
     for (const Case &c : cases) {
         FrameTickFixture::SetUp();

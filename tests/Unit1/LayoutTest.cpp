@@ -95,9 +95,10 @@ TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
 TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)
 {
     const char *expected[] = {
-        "DXDraw",  "Button1",  "RadioButton3", "RadioButton4", "RadioButton5", "Button2", "Button3",
-        "Button4", "Button5",  "Button6",      "Button7",      "Button8",      "Button9", "Button10",
-        "Button11", "Button12", "RadioButton1", "RadioButton2", "Edit1",       "Memo1",   "Edit2", "Edit3",
+        "DXDraw",  "Button1",  "RadioButton3", "RadioButton4", "RadioButton5", "Button2",
+        "Button3", "Button4",  "Button5",      "Button6",      "Button7",      "Button8",
+        "Button9", "Button10", "Button11",     "Button12",     "RadioButton1", "RadioButton2",
+        "Edit1",   "Memo1",    "Edit2",        "Edit3",
     };
     QWidget *w = form->DXDraw;
     for (const char *name : expected) {

@@ -64,12 +64,33 @@ TEST_F(FormFixture, EachClickWritesExactlyItsCodes)
 {
     const PanelCase cases[] = {
         {"connect", [](TForm1 &f) { press(f.Button1); }, {1}},
-        {"connect, disconnect", [](TForm1 &f) { press(f.Button1); press(f.Button3); }, {1, 4}},
+        {"connect, disconnect",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.Button3);
+         },
+         {1, 4}},
         {"reconnect writes no mode code",
-         [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.Button3); press(f.Button1); },
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton3);
+             press(f.Button3);
+             press(f.Button1);
+         },
          {1, 3, 4, 1}},
-        {"the checked mode again writes nothing", [](TForm1 &f) { press(f.Button1); press(f.RadioButton4); }, {1}},
-        {"modes", [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.RadioButton5); press(f.RadioButton4); },
+        {"the checked mode again writes nothing",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton4);
+         },
+         {1}},
+        {"modes",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton3);
+             press(f.RadioButton5);
+             press(f.RadioButton4);
+         },
          {1, 3, 2, 2}},
         {"arrows in computer mode",
          [](TForm1 &f) {
@@ -79,14 +100,48 @@ TEST_F(FormFixture, EachClickWritesExactlyItsCodes)
          },
          {1, 5, 6, 7, 8, 9, 7}},
         {"arrows with keyboard steering on act the same",
-         [](TForm1 &f) { press(f.Button12); press(f.Button1); press(f.Button8); }, {1, 8}},
-        {"arrows in autonomous mode", [](TForm1 &f) { press(f.Button1); press(f.RadioButton3); press(f.Button6); }, {1, 3}},
-        {"arrows in network mode, no role", [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); press(f.Button6); }, {1, 2}},
+         [](TForm1 &f) {
+             press(f.Button12);
+             press(f.Button1);
+             press(f.Button8);
+         },
+         {1, 8}},
+        {"arrows in autonomous mode",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton3);
+             press(f.Button6);
+         },
+         {1, 3}},
+        {"arrows in network mode, no role",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton5);
+             press(f.Button6);
+         },
+         {1, 2}},
         {"arrows in network mode as server",
-         [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); press(f.RadioButton1); press(f.Button6); }, {1, 2}},
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton5);
+             press(f.RadioButton1);
+             press(f.Button6);
+         },
+         {1, 2}},
         {"toggle pairs write nothing",
-         [](TForm1 &f) { press(f.Button12); press(f.Button11); press(f.Button4); press(f.Button5); }, {}},
-        {"disabled arrows take no click", [](TForm1 &f) { press(f.Button6); press(f.RadioButton3); }, {}},
+         [](TForm1 &f) {
+             press(f.Button12);
+             press(f.Button11);
+             press(f.Button4);
+             press(f.Button5);
+         },
+         {}},
+        {"disabled arrows take no click",
+         [](TForm1 &f) {
+             press(f.Button6);
+             press(f.RadioButton3);
+         },
+         {}},
     };
     for (const PanelCase &c : cases) {
         SetUp();
@@ -100,15 +155,15 @@ std::vector<bool> enabledStates(const TForm1 &f)
 {
     std::vector<bool> states;
     for (QWidget *w : std::initializer_list<QWidget *>{f.Button1, f.Button2, f.Button3, f.RadioButton1, f.RadioButton2,
-                                                      f.RadioButton3, f.RadioButton4, f.RadioButton5, f.Button6,
-                                                      f.Button7, f.Button8, f.Button9, f.Button10})
+                                                       f.RadioButton3, f.RadioButton4, f.RadioButton5, f.Button6,
+                                                       f.Button7, f.Button8, f.Button9, f.Button10})
         states.push_back(w->isEnabledTo(w->parentWidget()));
     return states;
 }
 
 TEST_F(FormFixture, ConnectAndDisconnectSwitchThePanel)
 {
-    const std::vector<bool> disconnected = {true, true, false, false, false, false, false,
+    const std::vector<bool> disconnected = {true,  true,  false, false, false, false, false,
                                             false, false, false, false, false, false};
     std::vector<bool> connected(disconnected.size());
     std::transform(disconnected.begin(), disconnected.end(), connected.begin(), std::logical_not<>());
@@ -179,7 +234,10 @@ TEST_F(FormFixture, QuitterEndsTheEventLoopWithoutWriting)
     QTimer watchdog;
     watchdog.setSingleShot(true);
     bool timedOut = false;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
     watchdog.start(5000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(timedOut);

@@ -72,10 +72,10 @@ TEST_F(PictureFile, HeadersDescribeAnUncompressedBottomUp24BitPicture)
     ASSERT_EQ(bytes.size(), headersBytes + 94944);
     EXPECT_EQ(bytes.left(2), QByteArray("BM"));
     EXPECT_EQ(u32(2), std::uint32_t(bytes.size()));
-    EXPECT_EQ(u32(10), std::uint32_t(headersBytes));   // no colour table between headers and pixels
+    EXPECT_EQ(u32(10), std::uint32_t(headersBytes)); // no colour table between headers and pixels
     EXPECT_EQ(u32(14), 40u);
     EXPECT_EQ(std::int32_t(u32(18)), width);
-    EXPECT_EQ(std::int32_t(u32(22)), height);           // positive: rows bottom-up
+    EXPECT_EQ(std::int32_t(u32(22)), height); // positive: rows bottom-up
     EXPECT_EQ(u16(26), 1);
     EXPECT_EQ(u16(28), 24);
     EXPECT_EQ(u32(30), 0u);
@@ -122,7 +122,8 @@ TEST_F(PictureFile, BlackIsTheBackgroundAndAFourPixelSlotAndNothingElseIsDark)
         EXPECT_LT(y, 20) << "near the top edge";
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                EXPECT_FALSE(outside[(y + dy) * width + x + dx]) << "slot pixel " << x << "," << y << " touches the background";
+                EXPECT_FALSE(outside[(y + dy) * width + x + dx])
+                    << "slot pixel " << x << "," << y << " touches the background";
     }
 }
 

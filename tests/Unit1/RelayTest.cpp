@@ -65,7 +65,7 @@ TEST_F(RelayFixture, ArrowButtonsRelayOnlyChangesAndTheFirstOneAlways)
 {
     struct Case {
         bool keyboard;
-        std::vector<QPushButton *TForm1::*> clicks;
+        std::vector<QPushButton * TForm1::*> clicks;
         int ticks;
         Bytes orders;
     };
@@ -132,10 +132,30 @@ TEST_F(RelayFixture, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverShows
     };
     const Case cases[] = {
         {"serving", [](TForm1 &f) { serve(f); }, true},
-        {"disconnected", [](TForm1 &f) { serve(f); press(f.Button3); }, false},
-        {"computer mode", [](TForm1 &f) { serve(f); press(f.RadioButton4); }, false},
-        {"client role", [](TForm1 &f) { serve(f); press(f.RadioButton2); }, false},
-        {"no role", [](TForm1 &f) { press(f.Button1); press(f.RadioButton5); }, false},
+        {"disconnected",
+         [](TForm1 &f) {
+             serve(f);
+             press(f.Button3);
+         },
+         false},
+        {"computer mode",
+         [](TForm1 &f) {
+             serve(f);
+             press(f.RadioButton4);
+         },
+         false},
+        {"client role",
+         [](TForm1 &f) {
+             serve(f);
+             press(f.RadioButton2);
+         },
+         false},
+        {"no role",
+         [](TForm1 &f) {
+             press(f.Button1);
+             press(f.RadioButton5);
+         },
+         false},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -159,9 +179,9 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     client->NMMsg->Host = QStringLiteral("127.0.0.1");
     client->NMMsg->SendMsg(QStringLiteral("a\nb\r\x01"));
     QTest::qWait(50);
-    EXPECT_EQ(memoLines(*server), (QStringList{QString::fromUtf8("<i>Zoé</i> :: "),
-                                              QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
-                                              QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
+    EXPECT_EQ(memoLines(*server),
+              (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
+                           QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
     // The chat line is not cleared after sending.
     EXPECT_EQ(client->Edit1->text(), QStringLiteral("<b>gras</b> &amp;"));
 }

@@ -1,8 +1,8 @@
 // The view on the offscreen platform: set-up, colour-keyed drawing, text,
 // presentation and lost surfaces.
 
-#include "TDXDraw.h"
 #include "StationFont.h"
+#include "TDXDraw.h"
 #include "TDXImageList.h"
 
 #include <QFontMetrics>
@@ -19,14 +19,12 @@ constexpr QRgb white = 0xFFFFFFFF;
 
 class View : public testing::Test {
 protected:
-    View()
-        : images(&view)
-        , picture(QStringLiteral(":/pictures/base.bmp"))
+    View() : images(&view), picture(QStringLiteral(":/pictures/base.bmp"))
     {
         view.OnInitializeSurface = [this] {
             ++placements;
-            placedOnBlack = view.SurfaceWidth() == 481 && view.SurfaceHeight() == 412
-                            && view.Surface().pixel(240, 206) == black;
+            placedOnBlack =
+                view.SurfaceWidth() == 481 && view.SurfaceHeight() == 412 && view.Surface().pixel(240, 206) == black;
         };
         view.AddRestoreStep(&view, [this] { return restorable; });
     }
@@ -201,7 +199,7 @@ TEST_F(View, LostSurfacesComeBackOnlyWhenRestoredWithoutANewPlacement)
     restorable = true;
     EXPECT_TRUE(view.CanDraw());
     EXPECT_EQ(placements, 1);
-    expectPictureAt(-1000, -1000);   // cleared to black by the restore
+    expectPictureAt(-1000, -1000); // cleared to black by the restore
     images.Item(0).Draw(view.Surface(), 149, 240, 0);
     expectPictureAt(149, 240);
 }

@@ -59,7 +59,7 @@ TEST_F(FrameTimer, StandsStillInANestedLoopAndGoesOnAfterIt)
     QEventLoop outer;
     QTimer::singleShot(30, [&] {
         const int before = ticks;
-        QEventLoop nested;   // a message box, a waiting send
+        QEventLoop nested; // a message box, a waiting send
         QTimer::singleShot(100, &nested, &QEventLoop::quit);
         nested.exec();
         duringNested = ticks - before;
@@ -79,7 +79,7 @@ TEST_F(FrameTimer, APausedTickIsNotEnteredAgainWhileItDispatchesEvents)
     onTick = [&] {
         timer.SetEnabled(false);
         deepest = std::max(deepest, ++depth);
-        QTest::qWait(5);   // dispatches events on the same loop level
+        QTest::qWait(5); // dispatches events on the same loop level
         --depth;
         timer.SetEnabled(true);
     };

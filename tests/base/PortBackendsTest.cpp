@@ -78,8 +78,7 @@ TEST(PortSpec, DirectIoWithoutPermissionIsRefused)
         if (getuid() == 0 && setuid(65534) != 0)
             _exit(3);
         const std::string message = openError("io:0x378");
-        _exit(message.find("cannot get access to I/O port io:0x378 (needs root or CAP_SYS_RAWIO)")
-                      != std::string::npos
+        _exit(message.find("cannot get access to I/O port io:0x378 (needs root or CAP_SYS_RAWIO)") != std::string::npos
                   ? 0
                   : 1);
     }

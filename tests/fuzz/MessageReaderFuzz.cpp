@@ -14,8 +14,7 @@
 namespace {
 
 // A stream socket pair, as a served connection sees its client.
-struct Connection
-{
+struct Connection {
     Connection()
     {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sendAndClose(connection.client(), data, size);
     const auto message = readMessage(connection.server());
     // Four digits can never count past the largest field.
-    if (message && (message->sFrom.size() > wire::kMaxFieldBytes || message->sMsg.size() > wire::kMaxFieldBytes))
+    if (message && (message->sFrom.size() > wire::maxFieldBytes || message->sMsg.size() > wire::maxFieldBytes))
         std::abort();
     return 0;
 }

@@ -15,8 +15,8 @@ TEST(AxisReading, DeadZoneToHalfWayThenLinearToTheRange)
         std::int16_t position;
         int reading;
     } cases[] = {
-        {0, 0},          {16384, 0},       {-16384, 0},     {16385, 1},   {-16385, -1},
-        {24576, 500},    {-24576, -500},   {32767, 1000},   {-32768, -1000},
+        {0, 0},       {16384, 0},     {-16384, 0},   {16385, 1},      {-16385, -1},
+        {24576, 500}, {-24576, -500}, {32767, 1000}, {-32768, -1000},
     };
     for (const auto &c : cases)
         EXPECT_EQ(axisReading(c.position, DXInputSettings::JoystickX), c.reading) << c.position;
@@ -26,7 +26,7 @@ TEST(AxisReading, DeadZoneToHalfWayThenLinearToTheRange)
 // present while the test runs.
 class VirtualJoystick {
 public:
-    static constexpr int Axes = 3, Buttons = 33, Hats = 1;
+    static constexpr int axes = 3, buttons = 33, hats = 1;
 
     VirtualJoystick()
     {
@@ -34,7 +34,7 @@ public:
         started_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
         if (!started_ || SDL_NumJoysticks() != 0)
             return;
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, Axes, Buttons, Hats);
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
         if (index_ >= 0)
             joystick_ = SDL_JoystickOpen(index_);
     }
@@ -66,7 +66,7 @@ public:
         SDL_JoystickSetVirtualAxis(joystick_, 1, p.y);
         SDL_JoystickSetVirtualAxis(joystick_, 2, p.z);
         SDL_JoystickSetVirtualHat(joystick_, 0, p.hat);
-        for (int b = 0; b < Buttons; ++b)
+        for (int b = 0; b < buttons; ++b)
             SDL_JoystickSetVirtualButton(joystick_, b, b + 1 == p.button);
     }
 
@@ -94,7 +94,7 @@ struct PoseCase {
     TDXInputStates held;
 };
 
-const PoseCase PoseCases[] = {
+const PoseCase poseCases[] = {
     {"centre", {}, {}},
     {"exactly half-way right", {.x = 16384}, {}},
     {"just beyond half-way right", {.x = 16385}, {DirRight}},
@@ -119,7 +119,7 @@ const PoseCase PoseCases[] = {
 
 TEST_F(JoystickTest, PoseHoldsTheStatesOfTheAxisRuleAndButtons)
 {
-    for (const PoseCase &c : PoseCases) {
+    for (const PoseCase &c : poseCases) {
         SCOPED_TRACE(c.name);
         stick.set(c.pose);
         EXPECT_EQ(front->update(), c.held);

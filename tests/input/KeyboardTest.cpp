@@ -26,44 +26,44 @@ struct KeyCase {
     TDXInputStates held;
 };
 
-const Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
+const Qt::KeyboardModifiers keypadModifier = Qt::KeypadModifier;
 
-const KeyCase KeyCases[] = {
+const KeyCase keyCases[] = {
     {"K", Qt::Key_K, {}, {DirUp}},
     {"shifted K", Qt::Key_K, Qt::ShiftModifier, {DirUp}},
     {"Up arrow", Qt::Key_Up, {}, {DirUp}},
-    {"keypad 8, NumLock on", Qt::Key_8, Keypad, {DirUp}},
-    {"keypad 8, NumLock off", Qt::Key_Up, Keypad, {DirUp}},
+    {"keypad 8, NumLock on", Qt::Key_8, keypadModifier, {DirUp}},
+    {"keypad 8, NumLock off", Qt::Key_Up, keypadModifier, {DirUp}},
     {"J", Qt::Key_J, {}, {DirDown}},
     {"Down arrow", Qt::Key_Down, {}, {DirDown}},
-    {"keypad 2, NumLock on", Qt::Key_2, Keypad, {DirDown}},
-    {"keypad 2, NumLock off", Qt::Key_Down, Keypad, {DirDown}},
+    {"keypad 2, NumLock on", Qt::Key_2, keypadModifier, {DirDown}},
+    {"keypad 2, NumLock off", Qt::Key_Down, keypadModifier, {DirDown}},
     {"H", Qt::Key_H, {}, {DirLeft}},
     {"Left arrow", Qt::Key_Left, {}, {DirLeft}},
-    {"keypad 4, NumLock on", Qt::Key_4, Keypad, {DirLeft}},
-    {"keypad 4, NumLock off", Qt::Key_Left, Keypad, {DirLeft}},
+    {"keypad 4, NumLock on", Qt::Key_4, keypadModifier, {DirLeft}},
+    {"keypad 4, NumLock off", Qt::Key_Left, keypadModifier, {DirLeft}},
     {"L", Qt::Key_L, {}, {DirRight}},
     {"Right arrow", Qt::Key_Right, {}, {DirRight}},
-    {"keypad 6, NumLock on", Qt::Key_6, Keypad, {DirRight}},
-    {"keypad 6, NumLock off", Qt::Key_Right, Keypad, {DirRight}},
+    {"keypad 6, NumLock on", Qt::Key_6, keypadModifier, {DirRight}},
+    {"keypad 6, NumLock off", Qt::Key_Right, keypadModifier, {DirRight}},
     {"Z", Qt::Key_Z, {}, {InputButton1}},
     {"space bar", Qt::Key_Space, {}, {InputButton1}},
     {"X", Qt::Key_X, {}, {InputButton2}},
     {"Return", Qt::Key_Return, {}, {InputButton2}},
-    {"keypad Enter", Qt::Key_Enter, Keypad, {InputButton2}},
+    {"keypad Enter", Qt::Key_Enter, keypadModifier, {InputButton2}},
     {"F2", Qt::Key_F2, {}, {InputButton9}},
     {"F1", Qt::Key_F1, {}, {}},
     {"comma", Qt::Key_Comma, {}, {}},
     {"semicolon", Qt::Key_Semicolon, {}, {}},
     {"8 of the main row", Qt::Key_8, {}, {}},
-    {"keypad 5, NumLock on", Qt::Key_5, Keypad, {}},
-    {"keypad 5, NumLock off", Qt::Key_Clear, Keypad, {}},
+    {"keypad 5, NumLock on", Qt::Key_5, keypadModifier, {}},
+    {"keypad 5, NumLock off", Qt::Key_Clear, keypadModifier, {}},
     {"A", Qt::Key_A, {}, {}},
 };
 
 TEST_F(KeyboardTest, EachKeyHoldsItsBoundStateWhileDown)
 {
-    for (const KeyCase &c : KeyCases) {
+    for (const KeyCase &c : keyCases) {
         SCOPED_TRACE(c.name);
         press(c.key, c.mods);
         EXPECT_EQ(front.update(), c.held);

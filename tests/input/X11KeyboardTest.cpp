@@ -8,10 +8,7 @@
 
 namespace {
 
-bool onX11()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
-}
+bool onX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
 
 void xdotool(const QStringList &args)
 {
@@ -51,20 +48,35 @@ struct XKeyCase {
     TDXInputStates held;
 };
 
-const XKeyCase XKeyCases[] = {
-    {"k", {DirUp}},          {"Up", {DirUp}},         {"KP_Up", {DirUp}},
-    {"j", {DirDown}},        {"Down", {DirDown}},     {"KP_Down", {DirDown}},
-    {"h", {DirLeft}},        {"Left", {DirLeft}},     {"KP_Left", {DirLeft}},
-    {"l", {DirRight}},       {"Right", {DirRight}},   {"KP_Right", {DirRight}},
-    {"z", {InputButton1}},   {"space", {InputButton1}},
-    {"x", {InputButton2}},   {"Return", {InputButton2}}, {"KP_Enter", {InputButton2}},
-    {"F2", {InputButton9}},  {"F1", {}},              {"comma", {}},
-    {"period", {}},          {"8", {}},               {"KP_Begin", {}},
+const XKeyCase xKeyCases[] = {
+    {"k", {DirUp}},
+    {"Up", {DirUp}},
+    {"KP_Up", {DirUp}},
+    {"j", {DirDown}},
+    {"Down", {DirDown}},
+    {"KP_Down", {DirDown}},
+    {"h", {DirLeft}},
+    {"Left", {DirLeft}},
+    {"KP_Left", {DirLeft}},
+    {"l", {DirRight}},
+    {"Right", {DirRight}},
+    {"KP_Right", {DirRight}},
+    {"z", {InputButton1}},
+    {"space", {InputButton1}},
+    {"x", {InputButton2}},
+    {"Return", {InputButton2}},
+    {"KP_Enter", {InputButton2}},
+    {"F2", {InputButton9}},
+    {"F1", {}},
+    {"comma", {}},
+    {"period", {}},
+    {"8", {}},
+    {"KP_Begin", {}},
 };
 
 TEST_F(X11KeyboardTest, EachKeyHoldsItsBoundStateWhileDown)
 {
-    for (const XKeyCase &c : XKeyCases) {
+    for (const XKeyCase &c : xKeyCases) {
         SCOPED_TRACE(c.keysym);
         hold(c.keysym);
         EXPECT_EQ(front->update(), c.held);

@@ -22,7 +22,8 @@ TEST(Listen, EachMessageIsOneFlushedLineWithUnprintableBytesEscaped)
         QString from, text, line;
     } cases[] = {
         {"Tarvel_", "COM::5", "Tarvel_ :: COM::5"},
-        {QString::fromUtf8("Opérateur"), QString::fromUtf8("à gauche, 5 €"), QString::fromUtf8("Opérateur :: à gauche, 5 €")},
+        {QString::fromUtf8("Opérateur"), QString::fromUtf8("à gauche, 5 €"),
+         QString::fromUtf8("Opérateur :: à gauche, 5 €")},
         {"a\tb", "deux\nlignes\x01\\", "a\\x09b :: deux\\x0Alignes\\x01\\\\"},
         {"", "", " :: "},
     };
@@ -62,7 +63,8 @@ TEST(Listen, APortAlreadyTakenEndsWithStatusOne)
     ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4));
     const MsgRun run = runMsg({"listen", "--port", QString::number(holder.serverPort())});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.endsWith(QStringLiteral("basestation-msg: cannot listen on port %1\n").arg(holder.serverPort())))
+    EXPECT_TRUE(
+        run.err.endsWith(QStringLiteral("basestation-msg: cannot listen on port %1\n").arg(holder.serverPort())))
         << run.err.toStdString();
 }
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int waitMs = 20000;
 
 MsgRun finished(QProcess &process)
 {
-    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, waitMs);
     EXPECT_TRUE(ended) << "basestation-msg did not end";
     return {process.exitStatus(), process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
@@ -37,7 +37,8 @@ quint16 closedPort()
 
 ListeningMsg::ListeningMsg()
 {
-    process_.start(QStringLiteral(BASESTATION_MSG), {QStringLiteral("listen"), QStringLiteral("--port"), QStringLiteral("0")});
+    process_.start(QStringLiteral(BASESTATION_MSG),
+                   {QStringLiteral("listen"), QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression announcement(QStringLiteral("listening on port (\\d+)\n"));
     QString err;
     const bool announced = QTest::qWaitFor(
@@ -45,7 +46,7 @@ ListeningMsg::ListeningMsg()
             err += QString::fromLocal8Bit(process_.readAllStandardError());
             return announcement.match(err).hasMatch() || process_.state() == QProcess::NotRunning;
         },
-        kWaitMs);
+        waitMs);
     EXPECT_TRUE(announced) << "basestation-msg listen said nothing";
     port_ = announcement.match(err).captured(1).toUShort();
     EXPECT_NE(port_, 0) << err.toStdString();
@@ -61,7 +62,7 @@ ListeningMsg::~ListeningMsg()
 
 QString ListeningMsg::nextLine()
 {
-    if (!QTest::qWaitFor([&] { return process_.canReadLine(); }, kWaitMs))
+    if (!QTest::qWaitFor([&] { return process_.canReadLine(); }, waitMs))
         return {};
     return QString::fromLocal8Bit(process_.readLine()).chopped(1);
 }

@@ -11,17 +11,22 @@ namespace {
 
 using Message = std::pair<QString, QString>;
 
-const QString kReplyLine = QStringLiteral("OK              \n");
+const QString replyLine = QStringLiteral("OK              \n");
 
 // A station's message server on a port of its own, keeping what arrives.
 class SendTest : public testing::Test {
 protected:
     SendTest()
     {
-        server.OnMSG = [this](QObject *, const QString &from, const QString &text) { received.emplace_back(from, text); };
+        server.OnMSG = [this](QObject *, const QString &from, const QString &text) {
+            received.emplace_back(from, text);
+        };
     }
 
-    QStringList to() const { return {QStringLiteral("send"), QStringLiteral("--port"), QString::number(server.listeningPort())}; }
+    QStringList to() const
+    {
+        return {QStringLiteral("send"), QStringLiteral("--port"), QString::number(server.listeningPort())};
+    }
 
     TNMMSGServ server{0};
     std::vector<Message> received;
@@ -30,10 +35,11 @@ protected:
 TEST_F(SendTest, EachTextArrivesInOrderAsAChatLineWouldAndEachReplyIsPrinted)
 {
     const QString accented = QString::fromUtf8("déjà lu, 5 €");
-    const MsgRun run = runMsg(to() + QStringList{"--name", QString::fromUtf8("Opérateur"), "COM::5", accented, "", "--", "-x"});
+    const MsgRun run =
+        runMsg(to() + QStringList{"--name", QString::fromUtf8("Opérateur"), "COM::5", accented, "", "--", "-x"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QString());
-    EXPECT_EQ(run.out, kReplyLine.repeated(4));
+    EXPECT_EQ(run.out, replyLine.repeated(4));
     // The server reads Windows-1252: UTF-8 on the wire would arrive as "dÃ©jÃ ".
     const QString name = QString::fromUtf8("Opérateur");
     EXPECT_EQ(received, (std::vector<Message>{{name, "COM::5"}, {name, accented}, {name, ""}, {name, "-x"}}));
@@ -55,10 +61,16 @@ TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsen
         QString error;
         std::vector<Message> arrived;
     } cases[] = {
-        {to() << "avant" << tooLong << "après", "Message trop long : 10000 octets (9999 au plus)", {{"Tarvel_", "avant"}}},
+        {to() << "avant" << tooLong << "après",
+         "Message trop long : 10000 octets (9999 au plus)",
+         {{"Tarvel_", "avant"}}},
         {to() << "--name" << tooLong << "x", "Nom trop long : 10000 octets (9999 au plus)", {}},
         {{"send", "--port", QString::number(closedPort()), "x"}, QString::fromUtf8("La connection a échoué"), {}},
-        {to() << "--host" << "0.0.0.0" << "x", "Adresse distante nulle", {}},
+        {to() << "--host"
+              << "0.0.0.0"
+              << "x",
+         "Adresse distante nulle",
+         {}},
     };
     for (const auto &c : cases) {
         received.clear();
@@ -67,7 +79,7 @@ TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsen
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, QStringLiteral("basestation-msg: ") + c.error + QLatin1Char('\n'));
-        EXPECT_EQ(run.out, kReplyLine.repeated(int(c.arrived.size())));
+        EXPECT_EQ(run.out, replyLine.repeated(int(c.arrived.size())));
         EXPECT_EQ(received, c.arrived);
     }
 }

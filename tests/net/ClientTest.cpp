@@ -11,11 +11,10 @@
 namespace {
 
 using plain::OneShotServer;
-const QByteArray kReply = "OK              ";
+const QByteArray reply = "OK              ";
 
 // A client whose events are written down in the order they came.
-class Client : public testing::Test
-{
+class Client : public testing::Test {
 protected:
     Client()
     {
@@ -40,8 +39,7 @@ protected:
     QByteArray reply;
 };
 
-struct WireCase
-{
+struct WireCase {
     QString name;
     QString text;
     QByteArray onTheWire;
@@ -54,7 +52,9 @@ TEST_F(Client, WritesTheFieldsByteForByteAndReturnsTheReply)
         {"ABC", "COM::5", "0003ABC0006COM::5"},
         {"", "", "00000000"},
         {QString::fromLatin1(longest), "x", "9999" + longest + "0001x"},
-        {QStringLiteral("Zoé"), QStringLiteral("à €\u4E2D"), "0003Zo\xE9" "0004\xE0 \x80?"},
+        {QStringLiteral("Zoé"), QStringLiteral("à €\u4E2D"),
+         "0003Zo\xE9"
+         "0004\xE0 \x80?"},
     };
     for (const auto &c : cases) {
         OneShotServer server;
@@ -62,7 +62,7 @@ TEST_F(Client, WritesTheFieldsByteForByteAndReturnsTheReply)
         client.FromName = c.name;
         events.clear();
         EXPECT_EQ(sendError(c.text), "");
-        EXPECT_EQ(reply, kReply);
+        EXPECT_EQ(reply, reply);
         EXPECT_EQ(server.received(), c.onTheWire);
         EXPECT_EQ(events, QStringList{"sent"});
     }
@@ -78,8 +78,7 @@ TEST_F(Client, LooksUpHostNames)
     EXPECT_EQ(server.received(), "0003ABC0006COM::5");
 }
 
-struct AnswerCase
-{
+struct AnswerCase {
     OneShotServer::Answer answer;
     std::string error;
     QByteArray reply;
@@ -102,8 +101,7 @@ TEST_F(Client, AMissingReplyIsNoFailureButAResetIs)
     }
 }
 
-struct InvalidHostCase
-{
+struct InvalidHostCase {
     const char *host;
     bool handlerAssigned;
     bool handled;
@@ -188,7 +186,7 @@ TEST_F(Client, ASecondSendWhileConnectedIsRefusedAndTheFirstGoesOn)
     EXPECT_EQ(sendError("first"), "");
     EXPECT_EQ(secondError, "Déjà connecté");
     EXPECT_GT(nestedLevel, outerLevel);
-    EXPECT_EQ(reply, kReply);
+    EXPECT_EQ(reply, reply);
     EXPECT_EQ(server.received(), "00000005first");
     EXPECT_EQ(events, QStringList{"sent"});
 }

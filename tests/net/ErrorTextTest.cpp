@@ -8,27 +8,34 @@
 
 namespace {
 
-struct Described
-{
+struct Described {
     int number;
     const char *text;
 };
 
 // The descriptions other copies show word for word.
-constexpr Described kGiven[] = {
-    {10037, "Operation already in progress"}, {10048, "Address already in use"},
-    {10049, "Can't assign requested address"}, {10050, "Network is down"},
-    {10051, "Network is unreachable"},         {10052, "Network dropped connection or reset"},
-    {10053, "Software caused connection abort"}, {10054, "Connection reset by peer"},
-    {10055, "No buffer space available"},      {10056, "Socket is already connected"},
-    {10057, "Socket is not connected"},        {10058, "Can't send after socket shutdown"},
-    {10060, "Connection timed out"},           {10061, "Connection refused"},
-    {10064, "Host is down"},                   {10065, "No route to Host"},
+constexpr Described given[] = {
+    {10037, "Operation already in progress"},
+    {10048, "Address already in use"},
+    {10049, "Can't assign requested address"},
+    {10050, "Network is down"},
+    {10051, "Network is unreachable"},
+    {10052, "Network dropped connection or reset"},
+    {10053, "Software caused connection abort"},
+    {10054, "Connection reset by peer"},
+    {10055, "No buffer space available"},
+    {10056, "Socket is already connected"},
+    {10057, "Socket is not connected"},
+    {10058, "Can't send after socket shutdown"},
+    {10060, "Connection timed out"},
+    {10061, "Connection refused"},
+    {10064, "Host is down"},
+    {10065, "No route to Host"},
 };
 
 TEST(SocketErrorText, GivenDescriptionsAreExactWithNumberColonAndNoSpace)
 {
-    for (const auto &d : kGiven)
+    for (const auto &d : given)
         EXPECT_EQ(socketErrorText(d.number), QString::number(d.number) + ':' + d.text);
 }
 
@@ -54,9 +61,9 @@ TEST(SocketErrorText, FiftyNumbersAreDescribedAndOthersAreUnknown)
 TEST(SocketErrorText, ErrnoMapsOntoWinsockNumbers)
 {
     const std::pair<int, int> cases[] = {
-        {ECONNRESET, 10054}, {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {EALREADY, 10037},
-        {EINPROGRESS, 10036}, {EAGAIN, 10035}, {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
-        {EHOSTUNREACH, 10065}, {EPIPE, 10058}, {EMFILE, 10024}, {EINTR, 10004},
+        {ECONNRESET, 10054},   {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},  {EALREADY, 10037},
+        {EINPROGRESS, 10036},  {EAGAIN, 10035},       {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
+        {EHOSTUNREACH, 10065}, {EPIPE, 10058},        {EMFILE, 10024},     {EINTR, 10004},
     };
     for (const auto &[errnoValue, winsock] : cases)
         EXPECT_EQ(winsockNumberForErrno(errnoValue), winsock) << errnoValue;

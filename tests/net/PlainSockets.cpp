@@ -43,10 +43,7 @@ QByteArray readAll(int fd)
     return bytes;
 }
 
-void writeBytes(int fd, const QByteArray &bytes)
-{
-    EXPECT_EQ(socketio::writeAll(fd, bytes), 0);
-}
+void writeBytes(int fd, const QByteArray &bytes) { EXPECT_EQ(socketio::writeAll(fd, bytes), 0); }
 
 void resetAndClose(FdHandle &fd)
 {
@@ -61,8 +58,7 @@ FdHandle listenOnLoopback(quint16 &port)
     sockaddr_in address = loopback(0);
     socklen_t size = sizeof address;
     if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(fd.get(), 16) != 0
-        || ::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        || ::listen(fd.get(), 16) != 0 || ::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&address), &size) != 0)
         ADD_FAILURE() << "listen: " << std::strerror(errno);
     port = ntohs(address.sin_port);
     return fd;
@@ -95,42 +91,42 @@ void runWhileServing(const std::function<void()> &work)
     worker.join();
 }
 
-OneShotServer::OneShotServer(Answer answer) : m_answer(answer), m_listener(listenOnLoopback(m_port))
+OneShotServer::OneShotServer(Answer answer) : answer_(answer), listener_(listenOnLoopback(port_))
 {
-    m_thread = std::thread([this] { serveOne(); });
+    thread_ = std::thread([this] { serveOne(); });
 }
 
 OneShotServer::~OneShotServer()
 {
-    if (m_thread.joinable()) {
-        ::shutdown(m_listener.get(), SHUT_RDWR); // ends an accept that no client will satisfy
-        m_thread.join();
+    if (thread_.joinable()) {
+        ::shutdown(listener_.get(), SHUT_RDWR); // ends an accept that no client will satisfy
+        thread_.join();
     }
 }
 
 void OneShotServer::serveOne()
 {
-    FdHandle client(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    FdHandle client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.isOpen())
         return;
-    m_connected = true;
+    connected_ = true;
     for (int field = 0; field < 2; ++field) {
         const auto count = socketio::readExactly(client.get(), 4);
         if (!count)
             return;
-        m_received += *count;
+        received_ += *count;
         if (const int size = count->toInt(); size > 0)
-            m_received += socketio::readExactly(client.get(), size).value_or(QByteArray());
+            received_ += socketio::readExactly(client.get(), size).value_or(QByteArray());
     }
-    switch (m_answer) {
+    switch (answer_) {
     case Answer::ReplyWhenReleased:
-        m_released.get_future().wait();
+        released_.get_future().wait();
         [[fallthrough]];
     case Answer::Reply:
         writeBytes(client.get(), "OK              ");
         [[fallthrough]];
     case Answer::NeverReply:
-        m_received += readAll(client.get());
+        received_ += readAll(client.get());
         break;
     case Answer::CloseWithoutReply:
         break;
@@ -142,17 +138,17 @@ void OneShotServer::serveOne()
 
 QByteArray OneShotServer::received()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    return m_received;
+    if (thread_.joinable())
+        thread_.join();
+    return received_;
 }
 
 bool OneShotServer::wasConnected()
 {
-    ::shutdown(m_listener.get(), SHUT_RDWR);
-    if (m_thread.joinable())
-        m_thread.join();
-    return m_connected;
+    ::shutdown(listener_.get(), SHUT_RDWR);
+    if (thread_.joinable())
+        thread_.join();
+    return connected_;
 }
 
 } // namespace plain

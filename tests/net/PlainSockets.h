@@ -33,32 +33,31 @@ void runWhileServing(const std::function<void()> &work);
 
 // A one-connection server that reads one message by its counts, then
 // answers as told, and keeps what it read.
-class OneShotServer
-{
+class OneShotServer {
 public:
     enum class Answer { Reply, ReplyWhenReleased, NeverReply, CloseWithoutReply, ResetWithoutReply };
 
     explicit OneShotServer(Answer answer = Answer::Reply);
     ~OneShotServer();
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return port_; }
     // Waits for the connection's end; everything the client wrote, in order.
     QByteArray received();
     // True once a client connected at all.
     bool wasConnected();
     // Lets ReplyWhenReleased answer.
-    void release() { m_released.set_value(); }
+    void release() { released_.set_value(); }
 
 private:
     void serveOne();
 
-    Answer m_answer;
-    quint16 m_port = 0;
-    FdHandle m_listener;
-    QByteArray m_received;
-    bool m_connected = false;
-    std::promise<void> m_released;
-    std::thread m_thread;
+    Answer answer_;
+    quint16 port_ = 0;
+    FdHandle listener_;
+    QByteArray received_;
+    bool connected_ = false;
+    std::promise<void> released_;
+    std::thread thread_;
 };
 
 } // namespace plain

@@ -21,10 +21,9 @@
 
 namespace {
 
-const QByteArray kReply = "OK              ";
+const QByteArray okReply = "OK              ";
 
-struct Received
-{
+struct Received {
     QString from;
     QString msg;
     bool operator==(const Received &) const = default;
@@ -85,8 +84,7 @@ QByteArray exchange(quint16 port, const QByteArray &bytes, Write how = Write::At
     return plain::readAll(fd.get());
 }
 
-class Server : public testing::Test
-{
+class Server : public testing::Test {
 protected:
     Server()
     {
@@ -104,8 +102,7 @@ protected:
     bool inHandler = false;
 };
 
-struct ServeCase
-{
+struct ServeCase {
     const char *what;
     QByteArray bytes;
     Write how;
@@ -118,14 +115,25 @@ TEST_F(Server, ReadsByExactCountsRepliesAndDelivers)
 {
     const QByteArray longest(9999, 'n');
     const std::vector<ServeCase> cases = {
-        {"the example", "0003ABC0006COM::5", Write::AtOnce, Then::Close, kReply, {{"ABC", "COM::5"}}},
-        {"one byte per segment", "0003ABC0006COM::5", Write::ByteByByte, Then::Close, kReply, {{"ABC", "COM::5"}}},
-        {"empty fields", "00000000", Write::AtOnce, Then::Close, kReply, {{"", ""}}},
-        {"negative name count", "-0010003abc", Write::AtOnce, Then::Close, kReply, {{"", "abc"}}},
-        {"longest name", "9999" + longest + "0000", Write::AtOnce, Then::Close, kReply, {{QString::fromLatin1(longest), ""}}},
-        {"Windows-1252 bytes", "0002\xE9\x80" "0001\x9C", Write::AtOnce, Then::Close, kReply, {{"é€", "œ"}}},
-        {"extra bytes after the text", "0001a0001bgarbage", Write::AtOnce, Then::Close, kReply, {{"a", "b"}}},
-        {"reset after the reply", "0001a0001b", Write::AtOnce, Then::ResetAfterReply, kReply, {{"a", "b"}}},
+        {"the example", "0003ABC0006COM::5", Write::AtOnce, Then::Close, okReply, {{"ABC", "COM::5"}}},
+        {"one byte per segment", "0003ABC0006COM::5", Write::ByteByByte, Then::Close, okReply, {{"ABC", "COM::5"}}},
+        {"empty fields", "00000000", Write::AtOnce, Then::Close, okReply, {{"", ""}}},
+        {"negative name count", "-0010003abc", Write::AtOnce, Then::Close, okReply, {{"", "abc"}}},
+        {"longest name",
+         "9999" + longest + "0000",
+         Write::AtOnce,
+         Then::Close,
+         okReply,
+         {{QString::fromLatin1(longest), ""}}},
+        {"Windows-1252 bytes",
+         "0002\xE9\x80"
+         "0001\x9C",
+         Write::AtOnce,
+         Then::Close,
+         okReply,
+         {{"é€", "œ"}}},
+        {"extra bytes after the text", "0001a0001bgarbage", Write::AtOnce, Then::Close, okReply, {{"a", "b"}}},
+        {"reset after the reply", "0001a0001b", Write::AtOnce, Then::ResetAfterReply, okReply, {{"a", "b"}}},
         {"four spaces", "    0001b", Write::AtOnce, Then::Close, "", {}},
         {"a dot among digits", "00.1a0001b", Write::AtOnce, Then::Close, "", {}},
         {"bad text count", "0001a00.1b", Write::AtOnce, Then::Close, "", {}},
@@ -160,8 +168,8 @@ TEST_F(Server, TwoClientsAtOnceAreBothServedAndHandledOneAfterTheOther)
         replies[0] = exchange(port(), plain::message("A", "one"));
         second.join();
     });
-    EXPECT_EQ(replies[0], kReply);
-    EXPECT_EQ(replies[1], kReply);
+    EXPECT_EQ(replies[0], okReply);
+    EXPECT_EQ(replies[1], okReply);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_NE(received[0], received[1]);
 }
@@ -183,12 +191,12 @@ TEST_F(Server, RepliesBeforeTheHandlerAndAThrowingHandlerEndsOnlyThatConnection)
         EXPECT_EQ(plain::readAll(fd.get()), ""); // closed by the server once the handler failed
     });
     EXPECT_TRUE(replyBeforeHandler);
-    EXPECT_EQ(replySeen.get(), kReply);
+    EXPECT_EQ(replySeen.get(), okReply);
 
     server->OnMSG = [this](QObject *, const QString &from, const QString &msg) { received.push_back({from, msg}); };
     QByteArray reply;
     plain::runWhileServing([&] { reply = exchange(port(), plain::message("B", "y")); });
-    EXPECT_EQ(reply, kReply);
+    EXPECT_EQ(reply, okReply);
     EXPECT_EQ(received, (std::vector<Received>{{"B", "y"}}));
 }
 
@@ -197,27 +205,27 @@ TEST_F(Server, RepliesBeforeTheHandlerAndAThrowingHandlerEndsOnlyThatConnection)
 // (the shadow of its stack is mapped and cleared), so fewer connections, paced
 // slower, keep the run short there.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kIdleConnections = 200;
-constexpr useconds_t kConnectPacingUs = 25000;
+constexpr int idleConnections = 200;
+constexpr useconds_t connectPacingUs = 25000;
 #else
-constexpr int kIdleConnections = 1000;
-constexpr useconds_t kConnectPacingUs = 1000;
+constexpr int idleConnections = 1000;
+constexpr useconds_t connectPacingUs = 1000;
 #endif
 
 TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
 {
     std::vector<FdHandle> idle;
     plain::runWhileServing([&] {
-        for (int i = 0; i < kIdleConnections; ++i) {
+        for (int i = 0; i < idleConnections; ++i) {
             idle.push_back(plain::connectTo(port()));
-            ::usleep(kConnectPacingUs);
+            ::usleep(connectPacingUs);
         }
     });
     serveFor(100); // the last ones are accepted
     EXPECT_LT(cpuWhileServing(500), 0.25);
     QByteArray reply;
     plain::runWhileServing([&] { reply = exchange(port(), plain::message("A", "after")); });
-    EXPECT_EQ(reply, kReply);
+    EXPECT_EQ(reply, okReply);
     EXPECT_EQ(received, (std::vector<Received>{{"A", "after"}}));
     idle.clear();
     serveFor(50);
@@ -263,7 +271,7 @@ TEST_F(Server, OutOfDescriptorsAcceptingPausesWithoutSpinningAndResumes)
         ::shutdown(client.get(), SHUT_WR);
         reply = plain::readAll(client.get());
     });
-    EXPECT_EQ(reply, kReply);
+    EXPECT_EQ(reply, okReply);
     EXPECT_EQ(received, (std::vector<Received>{{"A", "late"}}));
 }
 

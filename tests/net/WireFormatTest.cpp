@@ -1,6 +1,6 @@
+#include "WireFormat.h"
 #include "ESockError.h"
 #include "Windows1252.h"
-#include "WireFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 
 namespace {
 
-struct CountCase
-{
+struct CountCase {
     const char *field;
     std::optional<int> count;
 };
@@ -17,10 +16,21 @@ struct CountCase
 TEST(WireFormat, CountFieldsReadAsDecimalIntegersOnly)
 {
     const CountCase cases[] = {
-        {"0003", 3},          {"9999", 9999},        {"0000", 0},           {"-001", 0},
-        {"-000", 0},          {"-999", 0},           {"    ", std::nullopt}, {"00.1", std::nullopt},
-        {"+001", std::nullopt}, {" 012", std::nullopt}, {"012 ", std::nullopt}, {"0x10", std::nullopt},
-        {"--01", std::nullopt}, {"1-00", std::nullopt}, {"abcd", std::nullopt},
+        {"0003", 3},
+        {"9999", 9999},
+        {"0000", 0},
+        {"-001", 0},
+        {"-000", 0},
+        {"-999", 0},
+        {"    ", std::nullopt},
+        {"00.1", std::nullopt},
+        {"+001", std::nullopt},
+        {" 012", std::nullopt},
+        {"012 ", std::nullopt},
+        {"0x10", std::nullopt},
+        {"--01", std::nullopt},
+        {"1-00", std::nullopt},
+        {"abcd", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(wire::parseCount(c.field), c.count) << '"' << c.field << '"';
@@ -33,7 +43,7 @@ TEST(WireFormat, CountedFieldIsFourDigitsWithLeadingZerosThenTheBytes)
     EXPECT_EQ(wire::countedField("ABC"), "0003ABC");
     const QByteArray longest(9999, 'x');
     EXPECT_EQ(wire::countedField(longest), "9999" + longest);
-    EXPECT_EQ(QByteArray(wire::kReply), "OK" + QByteArray(14, ' '));
+    EXPECT_EQ(QByteArray(wire::reply), "OK" + QByteArray(14, ' '));
 }
 
 std::string framingError(const QByteArray &name, const QByteArray &text)

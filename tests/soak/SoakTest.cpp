@@ -15,19 +15,19 @@ struct Arrow {
     QPushButton *TForm1::*button;
     std::uint8_t code;
 };
-const Arrow kArrows[] = {
+const Arrow arrows[] = {
     {&TForm1::Button6, 5}, {&TForm1::Button9, 6}, {&TForm1::Button7, 7}, {&TForm1::Button8, 8}, {&TForm1::Button10, 9},
 };
 
 // Instrumented builds run about six times slower: a fifth of the run keeps them well inside CI's time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kCommands = 2000;
-constexpr int kChatLines = 200;
+constexpr int commandCount = 2000;
+constexpr int chatLineCount = 200;
 #else
-constexpr int kCommands = 10000;
-constexpr int kChatLines = 1000;
+constexpr int commandCount = 10000;
+constexpr int chatLineCount = 1000;
 #endif
-constexpr int kArrivalWaitMs = 10000;
+constexpr int arrivalWaitMs = 10000;
 
 // Where two sequences part first, said so that a lost, doubled or moved
 // message can be told apart; empty when they are equal.
@@ -72,18 +72,18 @@ TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)
     QStringList lines;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < kCommands; ++i) {
-        const Arrow &arrow = kArrows[i % std::size(kArrows)];
+    for (int i = 0; i < commandCount; ++i) {
+        const Arrow &arrow = arrows[i % std::size(arrows)];
         press(client.get()->*arrow.button);
         commands.push_back(arrow.code);
-        if (i % (kCommands / kChatLines) == 0) {
+        if (i % (commandCount / chatLineCount) == 0) {
             const QString text = QString::fromUtf8("ligne %1, à gauche").arg(lines.size());
             chat(text);
             lines << QStringLiteral("Tarvel_ :: ") + text;
         }
     }
     const bool allArrived = QTest::qWaitFor(
-        [&] { return port.bytes.size() >= commands.size() && serverMemo().size() >= lines.size(); }, kArrivalWaitMs);
+        [&] { return port.bytes.size() >= commands.size() && serverMemo().size() >= lines.size(); }, arrivalWaitMs);
     const double seconds = clock.nsecsElapsed() / 1e9;
 
     const std::vector<QString> sentLines(lines.begin(), lines.end());
@@ -93,9 +93,9 @@ TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)
     EXPECT_EQ(firstDifference(sentLines, std::vector<QString>(memo.begin(), memo.end()), showLine), "");
     EXPECT_EQ(boxes.boxes.size(), 0) << boxes.boxes.value(0).text.toStdString();
 
-    const int messages = kCommands + kChatLines;
-    std::printf("soak: %d messages (%d commands, %d chat lines) in %.2f s, %.0f messages/s\n", messages, kCommands,
-                kChatLines, seconds, messages / seconds);
+    const int messages = commandCount + chatLineCount;
+    std::printf("soak: %d messages (%d commands, %d chat lines) in %.2f s, %.0f messages/s\n", messages, commandCount,
+                chatLineCount, seconds, messages / seconds);
     RecordProperty("messages", messages);
     RecordProperty("milliseconds", int(seconds * 1000));
 }
