@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,46 +19,36 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
 
-QWidget *makeControl(const ControlSpec &spec, QWidget *parent)
+// A control of the member's own type, made as the layout row says.
+template <typename Control>
+Control *makeControl(const ControlSpec &spec, QWidget *parent)
 {
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.kind) {
-    case ControlKind::Surface: {
+    if constexpr (std::is_same_v<Control, TDXDraw>) {
         // Shown, and so set up, only once the window has first been activated.
         auto *view = new TDXDraw(parent);
         view->hide();
         return view;
+    } else {
+        auto *control = new Control(QString::fromUtf8(spec.caption), parent);
+        if constexpr (std::is_same_v<Control, QRadioButton>)
+            control->setChecked(spec.checked);
+        if constexpr (std::is_same_v<Control, QPlainTextEdit>) {
+            control->setReadOnly(true);
+            control->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        return control;
     }
-    case ControlKind::GroupBox:
-        return new QGroupBox(caption, parent);
-    case ControlKind::PushButton:
-        return new QPushButton(caption, parent);
-    case ControlKind::RadioButton: {
-        auto *radio = new QRadioButton(caption, parent);
-        radio->setChecked(spec.checked);
-        return radio;
-    }
-    case ControlKind::Memo: {
-        auto *memo = new QPlainTextEdit(caption, parent);
-        memo->setReadOnly(true);
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        return memo;
-    }
-    case ControlKind::Label:
-        return new QLabel(caption, parent);
-    case ControlKind::Edit:
-        return new QLineEdit(caption, parent);
-    }
-    return nullptr;
 }
 
 // Focusable controls in tab order: each parent's children by their own
 // order, a group box's children where the group box stands.
-std::vector<QWidget *> tabChain(const QHash<QString, QWidget *> &controls)
+std::vector<QWidget *> tabChain(const TForm1 &form)
 {
     std::vector<const ControlSpec *> rows;
     for (const ControlSpec &spec : formLayout())
@@ -68,18 +57,17 @@ std::vector<QWidget *> tabChain(const QHash<QString, QWidget *> &controls)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ControlSpec *a, const ControlSpec *b) { return a->tabOrder < b->tabOrder; });
     std::vector<QWidget *> chain;
-    auto appendChildren = [&](auto &self, const QString &parentName) -> void {
+    auto appendChildren = [&](auto &self, QGroupBox *TForm1::*parent) -> void {
         for (const ControlSpec *spec : rows) {
-            if (QString::fromUtf8(spec->parent) != parentName)
+            if (spec->parent != parent)
                 continue;
-            QWidget *control = controls.value(QString::fromUtf8(spec->name));
-            if (spec->kind == ControlKind::GroupBox)
-                self(self, QString::fromUtf8(spec->name));
+            if (const auto *group = std::get_if<QGroupBox * TForm1::*>(&spec->member))
+                self(self, *group);
             else
-                chain.push_back(control);
+                chain.push_back(std::visit([&](auto member) -> QWidget * { return form.*member; }, spec->member));
         }
     };
-    appendChildren(appendChildren, QString());
+    appendChildren(appendChildren, nullptr);
     return chain;
 }
 
@@ -97,7 +85,6 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     setFixedSize(formClientWidth, formClientHeight);
     move(192, 107);
     buildControls();
-    bindControls();
     createComponents();
     createNetworkComponents(listenPort, serverPort);
     keepNetworkPanelLook();
@@ -106,45 +93,23 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
 
 void TForm1::buildControls()
 {
-    QHash<QString, QWidget *> controls;
     for (const ControlSpec &spec : formLayout()) {
-        QWidget *parent = *spec.parent ? controls.value(QString::fromUtf8(spec.parent)) : this;
-        QWidget *control = makeControl(spec, parent);
+        QWidget *parent = spec.parent ? static_cast<QWidget *>(this->*spec.parent) : this;
+        QWidget *control = std::visit(
+            [&](auto member) -> QWidget * {
+                using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+                return this->*member = makeControl<Control>(spec, parent);
+            },
+            spec.member);
         control->setObjectName(QString::fromUtf8(spec.name));
         control->setGeometry(spec.geometry);
         control->setEnabled(spec.enabled);
         if (spec.handCursor)
             control->setCursor(Qt::PointingHandCursor);
-        controls.insert(control->objectName(), control);
     }
-    const std::vector<QWidget *> chain = tabChain(controls);
+    const std::vector<QWidget *> chain = tabChain(*this);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-void TForm1::bindControls()
-{
-    auto find = [this](auto *&member, const char *name) {
-        member = findChild<std::remove_reference_t<decltype(*member)> *>(QString::fromLatin1(name));
-        Q_ASSERT(member);
-    };
-    find(DXDraw, "DXDraw");
-    find(GroupBox1, "GroupBox1");
-    find(GroupBox2, "GroupBox2");
-    QPushButton **buttons[] = {&Button1, &Button2, &Button3, &Button4,  &Button5,  &Button6,
-                               &Button7, &Button8, &Button9, &Button10, &Button11, &Button12};
-    for (int i = 0; i < 12; ++i)
-        find(*buttons[i], qPrintable(QStringLiteral("Button%1").arg(i + 1)));
-    QRadioButton **radios[] = {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4, &RadioButton5};
-    for (int i = 0; i < 5; ++i)
-        find(*radios[i], qPrintable(QStringLiteral("RadioButton%1").arg(i + 1)));
-    find(Edit1, "Edit1");
-    find(Edit2, "Edit2");
-    find(Edit3, "Edit3");
-    find(Memo1, "Memo1");
-    find(Label1, "Label1");
-    find(Label2, "Label2");
-    find(Label3, "Label3");
 }
 
 // A disabled network panel blocks input to its children but must look as
@@ -270,9 +235,9 @@ void TForm1::RadioButton5Click()
 
 void TForm1::ArrowClick(std::uint8_t code)
 {
-    if (Connected && RadioButton4->isChecked())
+    if (steersBase())
         SendToBase(code);
-    if (Connected && RadioButton5->isChecked() && RadioButton2->isChecked())
+    if (relaysToServer())
         RelayToServer(code);
 }
 
@@ -309,3 +274,9 @@ void TForm1::Button5Click()
 void TForm1::Button2Click() { QApplication::quit(); }
 
 bool TForm1::KeyboardSteering() const { return Button11->isEnabled(); }
+
+bool TForm1::steersBase() const { return Connected && RadioButton4->isChecked(); }
+
+bool TForm1::relaysToServer() const { return Connected && RadioButton5->isChecked() && RadioButton2->isChecked(); }
+
+bool TForm1::servesClient() const { return Connected && RadioButton5->isChecked() && RadioButton1->isChecked(); }

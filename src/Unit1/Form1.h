@@ -1,8 +1,11 @@
 #pragma once
 
+#include "WireFormat.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QGroupBox;
 class TDXDraw;
@@ -23,8 +26,8 @@ class QRadioButton;
 class TForm1 : public QWidget {
 public:
     // The message server listens on `listenPort`; messages go to `serverPort`.
-    explicit TForm1(const QString &portDescription, quint16 listenPort = 6711, quint16 serverPort = 6711,
-                    QWidget *parent = nullptr);
+    explicit TForm1(const QString &portDescription, quint16 listenPort = wire::stationPort,
+                    quint16 serverPort = wire::stationPort, QWidget *parent = nullptr);
 
     TDXDraw *DXDraw = nullptr;
     TDXImageList *DXImageList = nullptr;
@@ -74,6 +77,12 @@ public:
     void NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg);
 
     bool KeyboardSteering() const;
+    // Who the panel has drive the base: this station's own port in computer
+    // mode, a server station as its client, or this station's port for its
+    // client as the server.
+    bool steersBase() const;
+    bool relaysToServer() const;
+    bool servesClient() const;
     // Off by default: see Form1SafeStop.cpp.
     void SetSafeStop(bool on);
 
@@ -85,7 +94,6 @@ protected:
 
 private:
     void buildControls();
-    void bindControls();
     void connectHandlers();
     void keepNetworkPanelLook();
     void ArrowClick(std::uint8_t code);
@@ -94,7 +102,7 @@ private:
     void createComponents();
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
     void sendToServer(const QString &text);
-    void steer(void (*order)(TForm1 &, std::uint8_t));
+    void steer(const std::function<void(std::uint8_t)> &order);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
     void relayStopBestEffort();
@@ -108,7 +116,6 @@ private:
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;
-    friend class TickGuard;
 };
 
 // Where a window of the given outer size starts so that it stands centred:

@@ -58,7 +58,7 @@ void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QStr
         Memo1->appendPlainText(chatLine(sFrom, sMsg));
         return;
     }
-    if (Connected && RadioButton5->isChecked() && RadioButton1->isChecked())
+    if (servesClient())
         if (const auto code = receivedCommandCode(sMsg))
             SendToBase(*code);
 }

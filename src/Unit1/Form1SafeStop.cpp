@@ -27,11 +27,11 @@ void TForm1::SetSafeStop(bool on)
 
 void TForm1::safeStopOnDeactivation(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive || !Connected || !KeyboardSteering())
+    if (state == Qt::ApplicationActive || !KeyboardSteering())
         return;
-    if (RadioButton4->isChecked())
+    if (steersBase())
         stopLatchedBase();
-    else if (RadioButton5->isChecked() && RadioButton2->isChecked())
+    else if (relaysToServer())
         relayStopBestEffort();
 }
 
@@ -39,7 +39,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     if (safeStop_ && Connected) {
         stopLatchedBase();
-        if (RadioButton5->isChecked() && RadioButton2->isChecked())
+        if (relaysToServer())
             relayStopBestEffort();
     }
     QWidget::closeEvent(event);

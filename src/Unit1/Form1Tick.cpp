@@ -13,32 +13,22 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <exception>
-
-// Notes a tick that an error ended before it could resume the timer.
-class TickGuard {
-public:
-    explicit TickGuard(TForm1 &form) : form_(form), errors_(std::uncaught_exceptions()) {}
-    ~TickGuard()
-    {
-        if (std::uncaught_exceptions() > errors_)
-            form_.tickFailed_ = true;
-    }
-    TickGuard(const TickGuard &) = delete;
-    TickGuard &operator=(const TickGuard &) = delete;
-
-private:
-    TForm1 &form_;
-    int errors_;
-};
-
 void TForm1::createComponents()
 {
     DXImageList = new TDXImageList(DXDraw);
     DXDraw->OnInitializeSurface = [this] { DXDrawInitializeSurface(); };
     DXInput = new TDXInput(this, this);
     DXTimer = new TDXTimer(this);
-    DXTimer->OnTimer = [this](int lagCount) { runHandler([&] { DXTimerTimer(lagCount); }); };
+    DXTimer->OnTimer = [this](int lagCount) {
+        runHandler([&] {
+            try {
+                DXTimerTimer(lagCount);
+            } catch (...) {
+                tickFailed_ = true;
+                throw;
+            }
+        });
+    };
     qApp->installEventFilter(this);
 }
 
@@ -53,7 +43,6 @@ void TForm1::DXDrawInitializeSurface()
 // LagCount is not looked at.
 void TForm1::DXTimerTimer(int /*LagCount*/)
 {
-    const TickGuard guard(*this);
     DXTimer->SetEnabled(false);
     if (!DXDraw->CanDraw()) {
         DXTimer->SetEnabled(true);
@@ -75,34 +64,32 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
 
 // Both branches move the picture, give the order, then name the direction:
 // an order that fails leaves the move done and the word unset.
-void TForm1::steer(void (*order)(TForm1 &, std::uint8_t))
+void TForm1::steer(const std::function<void(std::uint8_t)> &order)
 {
     const SteeringCase &held = steeringCaseFor(DXInput->States());
     BaseX += held.dx;
     BaseY += held.dy;
-    order(*this, held.code);
+    order(held.code);
     DirectionText = QString::fromUtf8(held.word);
 }
 
 void TForm1::SteeringBranch()
 {
-    if (Connected && RadioButton4->isChecked())
-        steer([](TForm1 &, std::uint8_t code) { SendToBase(code); });
+    if (steersBase())
+        steer(SendToBase);
 }
 
 void TForm1::NetworkBranch()
 {
-    if (Connected && RadioButton5->isChecked() && RadioButton2->isChecked())
-        steer([](TForm1 &form, std::uint8_t code) { form.RelayToServer(code); });
+    if (relaysToServer())
+        steer([this](std::uint8_t code) { RelayToServer(code); });
 }
 
 const char *TForm1::networkStatusLine() const
 {
-    if (!Connected || !RadioButton5->isChecked())
-        return nullptr;
-    if (RadioButton1->isChecked())
+    if (servesClient())
         return "RESEAU [Serveur]: En attente des commandes du client...";
-    if (RadioButton2->isChecked())
+    if (relaysToServer())
         return "RESEAU [Client]: Cet ordinateur controle maintenant la base...";
     return nullptr;
 }

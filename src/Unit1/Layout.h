@@ -1,19 +1,33 @@
 #pragma once
 
+#include "TDXDraw.h"
+
 #include <QRect>
 
 #include <span>
+#include <variant>
+
+class TForm1;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// The member of the window that holds a control; its type is the control's kind.
+using ControlMember =
+    std::variant<TDXDraw * TForm1::*, QGroupBox * TForm1::*, QPushButton * TForm1::*, QRadioButton * TForm1::*,
+                 QPlainTextEdit * TForm1::*, QLabel * TForm1::*, QLineEdit * TForm1::*>;
 
 // The main window's controls as the layout draws them: one row a control,
 // read by the window when it builds itself and by its tests.
-enum class ControlKind { Surface, GroupBox, PushButton, RadioButton, Memo, Label, Edit };
-
 struct ControlSpec {
     const char *name;
-    ControlKind kind;
-    const char *parent;  // "" for the window itself
-    QRect geometry;      // left, top, width, height within the parent
-    const char *caption; // UTF-8; the text of an edit
+    ControlMember member;
+    QGroupBox *TForm1::*parent; // null for the window itself
+    QRect geometry;             // left, top, width, height within the parent
+    const char *caption;        // UTF-8; the text of an edit
     bool enabled;
     bool checked;
     int tabOrder; // within the parent; -1 for labels, which take no focus
@@ -22,6 +36,6 @@ struct ControlSpec {
 
 std::span<const ControlSpec> formLayout();
 
-// Client area of the window; it cannot be resized.
+// Client area of the window; it cannot be resized. The view fills its height.
 inline constexpr int formClientWidth = 757;
-inline constexpr int formClientHeight = 412;
+inline constexpr int formClientHeight = TDXDraw::viewHeight;
