@@ -24,6 +24,7 @@ std::optional<quint16> tcpPort(const QString &text)
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
 {
+    const QString defaultPort = QString::number(wire::stationPort);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Control station for a robot base on the parallel port."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -33,12 +34,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("Where orders go: auto (default), none, io:0x378, "
                                                  "ppdev:/dev/parportN or trace:PATH."),
                                   QStringLiteral("SPEC"), QStringLiteral("auto"));
-    const QCommandLineOption listenPort(QStringLiteral("listen-port"),
-                                        QStringLiteral("TCP port this station's message server listens on (6711)."),
-                                        QStringLiteral("N"), QStringLiteral("6711"));
-    const QCommandLineOption serverPort(QStringLiteral("server-port"),
-                                        QStringLiteral("TCP port of the server station messages go to (6711)."),
-                                        QStringLiteral("N"), QStringLiteral("6711"));
+    const QCommandLineOption listenPort(
+        QStringLiteral("listen-port"),
+        QStringLiteral("TCP port this station's message server listens on (%1).").arg(defaultPort), QStringLiteral("N"),
+        defaultPort);
+    const QCommandLineOption serverPort(
+        QStringLiteral("server-port"),
+        QStringLiteral("TCP port of the server station messages go to (%1).").arg(defaultPort), QStringLiteral("N"),
+        defaultPort);
     const QCommandLineOption safeStop(QStringLiteral("safe-stop"),
                                       QStringLiteral("Stop the base when steering is left unattended: on switching "
                                                      "to another program while steering with the keyboard, and on "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireFormat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +10,8 @@
 // What the command line may set; everything else comes from the window's layout.
 struct StationOptions {
     QString portSpec = QStringLiteral("auto");
-    quint16 listenPort = 6711;
-    quint16 serverPort = 6711;
+    quint16 listenPort = wire::stationPort;
+    quint16 serverPort = wire::stationPort;
     bool safeStop = false;
 };
 

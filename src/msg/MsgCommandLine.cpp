@@ -33,11 +33,13 @@ struct Options {
     QCommandLineOption host{QStringLiteral("host"),
                             QStringLiteral("send: the serving station, an IPv4 address or a host name (127.0.0.1)."),
                             QStringLiteral("H"), QStringLiteral("127.0.0.1")};
-    QCommandLineOption port{QStringLiteral("port"),
-                            QStringLiteral("TCP port to send to, or to listen on (6711; listen: 0 picks a free one)."),
-                            QStringLiteral("P"), QStringLiteral("6711")};
-    QCommandLineOption name{QStringLiteral("name"), QStringLiteral("send: the sender's name (Tarvel_)."),
-                            QStringLiteral("N"), QStringLiteral("Tarvel_")};
+    QCommandLineOption port{
+        QStringLiteral("port"),
+        QStringLiteral("TCP port to send to, or to listen on (%1; listen: 0 picks a free one).").arg(wire::stationPort),
+        QStringLiteral("P"), QString::number(wire::stationPort)};
+    QCommandLineOption name{QStringLiteral("name"),
+                            QStringLiteral("send: the sender's name (%1).").arg(QLatin1String(stationNickname)),
+                            QStringLiteral("N"), QString::fromLatin1(stationNickname)};
 };
 
 QString helpText(QCommandLineParser &parser)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Relay.h"
+#include "WireFormat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +13,8 @@ struct MsgRequest {
     enum class Command { Send, Listen };
     Command command = Command::Send;
     QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 6711;
-    QString name = QStringLiteral("Tarvel_"); // a station's nickname at start
+    quint16 port = wire::stationPort;
+    QString name = QString::fromLatin1(stationNickname);
     QStringList texts;
 };
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+// The sender name a station starts with, until the operator types another.
+inline constexpr char stationNickname[] = "Tarvel_";
+
 // The texts two stations exchange besides chat: a drive order travels as
 // "COM::" followed by its code in decimal.
 QString commandMessage(std::uint8_t code);

@@ -2,6 +2,7 @@
 
 #include "FdHandle.h"
 #include "WakeUp.h"
+#include "WireFormat.h"
 
 #include <QObject>
 #include <QString>
@@ -23,7 +24,7 @@ class TNMMSGServ : public QObject {
     Q_OBJECT
 
 public:
-    explicit TNMMSGServ(quint16 port = 6711, QObject *parent = nullptr);
+    explicit TNMMSGServ(quint16 port = wire::stationPort, QObject *parent = nullptr);
     // Cancels the connections still served and waits for their workers.
     ~TNMMSGServ() override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireFormat.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -17,7 +19,7 @@ public:
     explicit TNMMsg(QObject *parent = nullptr);
 
     QString Host;
-    quint16 Port = 6711;
+    quint16 Port = wire::stationPort;
     QString FromName;
 
     std::function<void(bool &Handled)> OnInvalidHost; // empty = not assigned

@@ -8,6 +8,9 @@
 // and the server answers with a fixed reply.
 namespace wire {
 
+// Every station listens on this TCP port unless told otherwise.
+inline constexpr quint16 stationPort = 6711;
+
 inline constexpr int countSize = 4;
 inline constexpr int maxFieldBytes = 9999;
 inline constexpr char reply[] = "OK              ";
