@@ -15,7 +15,6 @@ class TDXImageList : public QObject {
 public:
     explicit TDXImageList(TDXDraw *owner);
 
-    int Count() const;
     TPictureCollectionItem &Item(int index);
 
 private:

@@ -31,8 +31,6 @@ void TDXTimer::SetEnabled(bool enabled)
     Rearm();
 }
 
-bool TDXTimer::Enabled() const { return enabled_; }
-
 void TDXTimer::Fire()
 {
     // A nested loop (a message box, a waiting send) must not run ticks, nor

@@ -17,7 +17,6 @@ public:
 
     // Resuming restarts the time measurement behind LagCount.
     void SetEnabled(bool enabled);
-    bool Enabled() const;
 
     // LagCount: milliseconds since the last firing or resume, divided by the
     // interval taken as at least 1; at least 1.

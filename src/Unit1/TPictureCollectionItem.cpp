@@ -24,12 +24,7 @@ QImage keyedSurface(const QImage &picture)
 
 } // namespace
 
-TPictureCollectionItem::TPictureCollectionItem(QString name, QImage picture)
-    : name_(std::move(name)), picture_(std::move(picture))
-{
-}
-
-const QString &TPictureCollectionItem::Name() const { return name_; }
+TPictureCollectionItem::TPictureCollectionItem(QImage picture) : picture_(std::move(picture)) {}
 
 int TPictureCollectionItem::Width() const { return picture_.width(); }
 

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
 
 // One picture of a picture store: the stored picture, and the surface made
 // from it in the display's format with its black made transparent.
 class TPictureCollectionItem {
 public:
-    TPictureCollectionItem(QString name, QImage picture);
+    explicit TPictureCollectionItem(QImage picture);
 
-    const QString &Name() const;
     // One pattern covers the whole picture: the item's size is the picture's.
     int Width() const;
     int Height() const;
@@ -20,7 +18,6 @@ public:
     void Draw(QImage &dest, int x, int y, int pattern) const;
 
 private:
-    QString name_;
     QImage picture_;
     QImage surface_;
 };

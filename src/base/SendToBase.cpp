@@ -9,8 +9,6 @@ std::optional<std::uint8_t> lastCode;
 
 void setBasePort(PortBackend *port) { currentPort = port; }
 
-PortBackend *basePort() { return currentPort; }
-
 std::optional<std::uint8_t> lastBaseCode() { return lastCode; }
 
 void SendToBase(std::uint8_t code)

@@ -13,4 +13,3 @@ std::optional<std::uint8_t> lastBaseCode();
 
 // The backend SendToBase writes to; not owned. Null drops every byte.
 void setBasePort(PortBackend *port);
-PortBackend *basePort();

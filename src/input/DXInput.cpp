@@ -1,6 +1,5 @@
 #include "DXInput.h"
 
-#include "DXInputSettings.h"
 #include "SdlJoystick.h"
 #include "TrackedKeyboard.h"
 #include "X11Keyboard.h"
@@ -47,7 +46,8 @@ TDXInput::~TDXInput() = default;
 void TDXInput::Update()
 {
     TDXInputStates held;
-    if (!DXInputSettings::ActiveOnly || mainWindowInFront()) {
+    // Devices are read only while the main window is the foreground window.
+    if (mainWindowInFront()) {
         addHeldStates(joystick_.get(), held);
         addHeldStates(keyboard_.get(), held);
     }

@@ -4,9 +4,6 @@
 // changes these during the run. The mouse and force feedback are never used.
 namespace DXInputSettings {
 
-// Devices are read only while the main window is the foreground window.
-inline constexpr bool ActiveOnly = true;
-
 // Position of the joystick to open among those present at start-up.
 inline constexpr int JoystickID = 0;
 

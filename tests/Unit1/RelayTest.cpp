@@ -111,13 +111,13 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     ASSERT_TRUE(QTest::qWaitForWindowActive(client.get()));
     client->DXTimer->SetEnabled(true);
     QTest::qWait(300);
-    EXPECT_EQ(catcher.boxes.size(), 1);
-    EXPECT_FALSE(client->DXTimer->Enabled());
+    EXPECT_EQ(catcher.boxes.size(), 1) << "ticks stay paused after the failure";
     EXPECT_EQ(client->DirectionText, "");
-    // The operator can still reach "Souris"; the click resumes the ticks,
-    // which steer nothing any more.
+    // The operator can still reach "Souris"; the click resumes the ticks
+    // (a tick empties the word), which steer nothing any more.
+    client->DirectionText = QStringLiteral("avant");
     press(client->Button11);
-    EXPECT_TRUE(client->DXTimer->Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
     QTest::qWait(200);
     EXPECT_EQ(catcher.boxes.size(), 1);
     EXPECT_EQ(client->LastRelayed, 0);

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-RecordingPort::RecordingPort() : previous_(basePort()) { setBasePort(this); }
+RecordingPort::RecordingPort() { setBasePort(this); }
 
-RecordingPort::~RecordingPort() { setBasePort(previous_); }
+RecordingPort::~RecordingPort() { setBasePort(nullptr); }
 
 std::vector<std::uint8_t> RecordingPort::take() { return std::exchange(bytes, {}); }

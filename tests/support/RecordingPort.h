@@ -6,7 +6,7 @@
 #include <vector>
 
 // Stands in for the parallel port: remembers every byte ordered, in order,
-// and installs itself as the port of SendToBase for its lifetime.
+// and is the port of SendToBase for its lifetime (one at a time).
 class RecordingPort final : public PortBackend {
 public:
     RecordingPort();
@@ -20,7 +20,4 @@ public:
     std::vector<std::uint8_t> take();
 
     std::vector<std::uint8_t> bytes;
-
-private:
-    PortBackend *previous_;
 };
