@@ -1,4 +1,5 @@
 #include "ErrorBox.h"
+#include "Click.h"
 #include "MessageBoxCatcher.h"
 
 #include <QPushButton>
@@ -48,12 +49,12 @@ TEST(ErrorBox, AnErrorInAHandlerEndsItShowsTheBoxAndTheProgramGoesOn)
         });
     });
     button.show();
-    QTest::mouseClick(&button, Qt::LeftButton);
+    click(&button);
     ASSERT_EQ(catcher.boxes.size(), 1);
     EXPECT_TRUE(catcher.boxes[0].critical);
     EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
     EXPECT_EQ(catcher.boxes[0].title, "unit1_tests"); // this program's name
-    QTest::mouseClick(&button, Qt::LeftButton);
+    click(&button);
     EXPECT_TRUE(afterThrow);
     EXPECT_EQ(catcher.boxes.size(), 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Click.h"
 #include "Form1.h"
 #include "RecordingPort.h"
 #include "TDXDraw.h"
@@ -22,8 +23,6 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-
-    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     void connectBase() { click(form->Button1); }
 

@@ -58,88 +58,86 @@ struct PanelCase {
     Bytes written;
 };
 
-void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-
 TEST_F(FormFixture, EachClickWritesExactlyItsCodes)
 {
     const PanelCase cases[] = {
-        {"connect", [](TForm1 &f) { press(f.Button1); }, {1}},
+        {"connect", [](TForm1 &f) { click(f.Button1); }, {1}},
         {"connect, disconnect",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.Button3);
+             click(f.Button1);
+             click(f.Button3);
          },
          {1, 4}},
         {"reconnect writes no mode code",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton3);
-             press(f.Button3);
-             press(f.Button1);
+             click(f.Button1);
+             click(f.RadioButton3);
+             click(f.Button3);
+             click(f.Button1);
          },
          {1, 3, 4, 1}},
         {"the checked mode again writes nothing",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton4);
+             click(f.Button1);
+             click(f.RadioButton4);
          },
          {1}},
         {"modes",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton3);
-             press(f.RadioButton5);
-             press(f.RadioButton4);
+             click(f.Button1);
+             click(f.RadioButton3);
+             click(f.RadioButton5);
+             click(f.RadioButton4);
          },
          {1, 3, 2, 2}},
         {"arrows in computer mode",
          [](TForm1 &f) {
-             press(f.Button1);
+             click(f.Button1);
              for (auto *b : {f.Button6, f.Button9, f.Button7, f.Button8, f.Button10, f.Button7})
-                 press(b);
+                 click(b);
          },
          {1, 5, 6, 7, 8, 9, 7}},
         {"arrows with keyboard steering on act the same",
          [](TForm1 &f) {
-             press(f.Button12);
-             press(f.Button1);
-             press(f.Button8);
+             click(f.Button12);
+             click(f.Button1);
+             click(f.Button8);
          },
          {1, 8}},
         {"arrows in autonomous mode",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton3);
-             press(f.Button6);
+             click(f.Button1);
+             click(f.RadioButton3);
+             click(f.Button6);
          },
          {1, 3}},
         {"arrows in network mode, no role",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton5);
-             press(f.Button6);
+             click(f.Button1);
+             click(f.RadioButton5);
+             click(f.Button6);
          },
          {1, 2}},
         {"arrows in network mode as server",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton5);
-             press(f.RadioButton1);
-             press(f.Button6);
+             click(f.Button1);
+             click(f.RadioButton5);
+             click(f.RadioButton1);
+             click(f.Button6);
          },
          {1, 2}},
         {"toggle pairs write nothing",
          [](TForm1 &f) {
-             press(f.Button12);
-             press(f.Button11);
-             press(f.Button4);
-             press(f.Button5);
+             click(f.Button12);
+             click(f.Button11);
+             click(f.Button4);
+             click(f.Button5);
          },
          {}},
         {"disabled arrows take no click",
          [](TForm1 &f) {
-             press(f.Button6);
-             press(f.RadioButton3);
+             click(f.Button6);
+             click(f.RadioButton3);
          },
          {}},
     };

@@ -82,7 +82,7 @@ TEST_F(RelayFixture, ArrowButtonsRelayOnlyChangesAndTheFirstOneAlways)
         beClient(*client, c.keyboard);
         port.take();
         for (auto button : c.clicks)
-            press(client.get()->*button);
+            click(client.get()->*button);
         for (int i = 0; i < c.ticks; ++i)
             tick();
         EXPECT_EQ(serverOrders(), c.orders);
@@ -94,8 +94,8 @@ TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
     client->NMMsg->Port = closedPort();
     beClient(*client, false);
     MessageBoxCatcher catcher;
-    press(client->Button6);
-    press(client->Button6);
+    click(client->Button6);
+    click(client->Button6);
     ASSERT_EQ(catcher.boxes.size(), 2);
     EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
     EXPECT_EQ(client->LastRelayed, 0);
@@ -116,7 +116,7 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     // The operator can still reach "Souris"; the click resumes the ticks
     // (a tick empties the word), which steer nothing any more.
     client->DirectionText = QStringLiteral("avant");
-    press(client->Button11);
+    click(client->Button11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
     QTest::qWait(200);
     EXPECT_EQ(catcher.boxes.size(), 1);
@@ -135,25 +135,25 @@ TEST_F(RelayFixture, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverShows
         {"disconnected",
          [](TForm1 &f) {
              serve(f);
-             press(f.Button3);
+             click(f.Button3);
          },
          false},
         {"computer mode",
          [](TForm1 &f) {
              serve(f);
-             press(f.RadioButton4);
+             click(f.RadioButton4);
          },
          false},
         {"client role",
          [](TForm1 &f) {
              serve(f);
-             press(f.RadioButton2);
+             click(f.RadioButton2);
          },
          false},
         {"no role",
          [](TForm1 &f) {
-             press(f.Button1);
-             press(f.RadioButton5);
+             click(f.Button1);
+             click(f.RadioButton5);
          },
          false},
     };

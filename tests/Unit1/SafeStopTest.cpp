@@ -1,6 +1,7 @@
 // The safe stop on a real X server: keys held with xdotool, another client
 // taking the focus as when the operator clicks into another program.
 
+#include "Click.h"
 #include "Form1.h"
 #include "RecordingPort.h"
 #include "TNMMSGServ.h"
@@ -18,8 +19,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 // Holds Left for as long as the process lives; the X server releases the
 // keys of a client that goes away.
@@ -61,8 +60,8 @@ protected:
 TEST_P(SafeStop, LeavingTheWindowWhileSteeringStopsTheBaseOnlyWhenOn)
 {
     auto form = station();
-    press(form->Button1);
-    press(form->Button12);
+    click(form->Button1);
+    click(form->Button12);
     HeldLeft left;
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastIs(port.bytes, 7); }, 3000));
     moveX11Focus();
@@ -74,8 +73,8 @@ TEST_P(SafeStop, LeavingTheWindowWhileSteeringStopsTheBaseOnlyWhenOn)
 TEST_P(SafeStop, ClosingWhileConnectedStopsALatchedMoveOnlyWhenOn)
 {
     auto form = station();
-    press(form->Button1);
-    press(form->Button7);
+    click(form->Button1);
+    click(form->Button7);
     port.take();
     form->close();
     EXPECT_EQ(port.take(), GetParam() ? Bytes{9} : Bytes{});
@@ -85,13 +84,13 @@ TEST_P(SafeStop, AClientRelaysOneStopWhenLeftOnlyWhenOn)
 {
     auto server = station();
     auto client = station(server->NMMSGServ->listeningPort());
-    press(server->Button1);
-    press(server->RadioButton5);
-    press(server->RadioButton1);
-    press(client->Button1);
-    press(client->RadioButton5);
-    press(client->RadioButton2);
-    press(client->Button12);
+    click(server->Button1);
+    click(server->RadioButton5);
+    click(server->RadioButton1);
+    click(client->Button1);
+    click(client->RadioButton5);
+    click(client->RadioButton2);
+    click(client->Button12);
     moveX11Focus(client.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(client.get()));
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Click.h"
 #include "Form1.h"
 #include "RecordingPort.h"
 #include "TDXTimer.h"
@@ -34,24 +35,22 @@ protected:
         client->DXTimer->SetEnabled(false);
     }
 
-    static void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-
     // Connected, network mode, "Serveur".
     static void serve(TForm1 &f)
     {
-        press(f.Button1);
-        press(f.RadioButton5);
-        press(f.RadioButton1);
+        click(f.Button1);
+        click(f.RadioButton5);
+        click(f.RadioButton1);
     }
 
     // Connected, network mode, "Client", and keyboard steering if asked.
     static void beClient(TForm1 &f, bool keyboard)
     {
-        press(f.Button1);
-        press(f.RadioButton5);
-        press(f.RadioButton2);
+        click(f.Button1);
+        click(f.RadioButton5);
+        click(f.RadioButton2);
         if (keyboard)
-            press(f.Button12);
+            click(f.Button12);
     }
 
     // Types a chat line and sends it with Enter.

@@ -74,7 +74,7 @@ TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)
     clock.start();
     for (int i = 0; i < commandCount; ++i) {
         const Arrow &arrow = arrows[i % std::size(arrows)];
-        press(client.get()->*arrow.button);
+        click(client.get()->*arrow.button);
         commands.push_back(arrow.code);
         if (i % (commandCount / chatLineCount) == 0) {
             const QString text = QString::fromUtf8("ligne %1, à gauche").arg(lines.size());

@@ -1,0 +1,6 @@
+#include "Click.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
