@@ -16,6 +16,9 @@ namespace {
 
 constexpr QRgb black = 0xFF000000;
 constexpr QRgb white = 0xFFFFFFFF;
+// A ground that is not the transparent colour: where the picture is black,
+// this must show through.
+constexpr QRgb green = 0xFF0AC81E;
 
 class View : public testing::Test {
 protected:
@@ -36,26 +39,27 @@ protected:
     }
 
     // Every pixel of the surface: the picture's where it stands and is not
-    // black, black everywhere else.
-    void expectPictureAt(int x0, int y0) const
+    // black, the ground everywhere else.
+    void expectPictureAt(int x0, int y0, QRgb ground = black) const
     {
         const QImage &s = const_cast<TDXDraw &>(view).Surface();
         for (int y = 0; y < s.height(); ++y)
             for (int x = 0; x < s.width(); ++x) {
                 const QPoint p(x - x0, y - y0);
-                const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : black;
+                const bool opaque = picture.rect().contains(p) && (picture.pixel(p) & 0xFFFFFF) != 0;
+                const QRgb expected = opaque ? picture.pixel(p) : ground;
                 ASSERT_EQ(s.pixel(x, y), expected) << "at " << x << "," << y;
             }
     }
 
-    int litPixels() const
+    int picturePixels(QRgb ground) const
     {
         const QImage &s = const_cast<TDXDraw &>(view).Surface();
-        int lit = 0;
+        int shown = 0;
         for (int y = 0; y < s.height(); ++y)
             for (int x = 0; x < s.width(); ++x)
-                lit += s.pixel(x, y) != black;
-        return lit;
+                shown += s.pixel(x, y) != ground;
+        return shown;
     }
 
     TDXDraw view;
@@ -85,9 +89,10 @@ TEST_F(View, SetsUpOnFirstShowRunningThePlacementOnceOnABlackBackSurface)
 TEST_F(View, DrawsThePictureColourKeyedWhereItStands)
 {
     show();
-    view.Fill(0);
+    view.Fill(green);
     images.Item(0).Draw(view.Surface(), 149, 240, 0);
-    expectPictureAt(149, 240);
+    expectPictureAt(149, 240, green);
+    EXPECT_EQ(picturePixels(green), 31476 - 7740) << "every pixel of the picture but its black ones";
 }
 
 TEST_F(View, CutsThePictureOffAtTheEdges)
@@ -103,12 +108,12 @@ TEST_F(View, CutsThePictureOffAtTheEdges)
     show();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
-        view.Fill(0);
+        view.Fill(green);
         images.Item(0).Draw(view.Surface(), c.x, c.y, 0);
         const QRect visible = QRect(c.x, c.y, 183, 172).intersected(view.Surface().rect());
         EXPECT_EQ(visible.width() * visible.height(), c.visibleColumns * c.visibleRows);
-        expectPictureAt(c.x, c.y);
-        EXPECT_EQ(litPixels() > 0, c.visibleColumns > 0);
+        expectPictureAt(c.x, c.y, green);
+        EXPECT_EQ(picturePixels(green) > 0, c.visibleColumns > 0);
     }
 }
 
@@ -179,7 +184,7 @@ TEST_F(View, ANewCanvasFillsBehindItsTextUntilTheBrushIsCleared)
 TEST_F(View, PresentsTheBackSurfaceAndKeepsIt)
 {
     show();
-    view.Fill(qRgb(10, 200, 30));
+    view.Fill(green);
     images.Item(0).Draw(view.Surface(), 149, 240, 0);
     const QImage frame = view.Surface().copy();
     view.Flip();
