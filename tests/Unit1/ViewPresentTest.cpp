@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -34,19 +37,30 @@ TEST_F(ViewOnX11, WaitsOnTheDisplaysOwnVerticalBlank)
     EXPECT_NE(dynamic_cast<PresentWait *>(makeVBlankWait(view).get()), nullptr);
 }
 
+// A presentation returns at the next blank of the server's clock: a loop
+// that keeps up presents one frame per period, and never more. On a loaded
+// machine some frames come late, but hardly all of them; a wait that never
+// hears from the server and falls back on its timeout makes every frame
+// late, a missing wait makes them come too soon.
 TEST_F(ViewOnX11, EachPresentationWaitsForTheNextBlank)
 {
     constexpr int frames = 30;
     const double refreshHz = view.screen()->refreshRate();
     ASSERT_GT(refreshHz, 0);
-    const auto start = std::chrono::steady_clock::now();
+    const double periodMs = 1000 / refreshHz;
+    view.Flip(); // starts the count at a blank
+    std::vector<double> intervalsMs;
+    auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         view.Fill(0);
         images.Item(0).Draw(view.Surface(), 149, 240, 0);
         view.Flip();
+        const auto now = std::chrono::steady_clock::now();
+        intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
     }
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(spent.count(), (frames - 1) / refreshHz);
+    EXPECT_GE(std::accumulate(intervalsMs.begin(), intervalsMs.end(), 0.0), (frames - 1) * periodMs);
+    EXPECT_LT(*std::min_element(intervalsMs.begin(), intervalsMs.end()), 3 * periodMs) << "even the fastest frame";
 }
 
 } // namespace
