@@ -208,10 +208,24 @@ TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhe
     steerFromThisComputer();
     hold({Qt::Key_Left});
     tick();
+    port.take();
+    // The display holds on to the surfaces for a few ticks, then gives them back.
+    bool restorable = false;
+    QObject display;
+    form->DXDraw->AddRestoreStep(&display, [&] { return restorable; });
     form->DXDraw->LoseSurfaces();
-    // The loss is noticed and the surfaces restored at the next can-draw
-    // test, without a new placement.
+    const QImage lastFrame = frame().copy();
+    form->DirectionText = QStringLiteral("avant");
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_EQ(frame(), lastFrame) << "nothing drawn";
+    EXPECT_EQ(port.take(), Bytes{}) << "nothing steered";
+    EXPECT_EQ(form->BaseX, 148);
+    EXPECT_EQ(form->DirectionText, "avant") << "the input not polled";
+    // Restored at the next can-draw test, without a new placement.
+    restorable = true;
     tick();
+    EXPECT_EQ(port.take(), Bytes{7});
     EXPECT_EQ(form->BaseX, 147);
     EXPECT_TRUE(pictureStandsAt(148, 240));
 }
