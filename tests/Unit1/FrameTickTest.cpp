@@ -1,7 +1,10 @@
 #include "FormFixture.h"
+#include "RowName.h"
+#include "StationFont.h"
 
 #include "TDXImageList.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <vector>
@@ -69,6 +72,16 @@ protected:
         return false;
     }
 
+    // One past the rightmost white pixel in the rows [top, bottom), 0 for none.
+    int whiteEnd(int top, int bottom) const
+    {
+        for (int x = frame().width() - 1; x >= 0; --x)
+            for (int y = top; y < bottom; ++y)
+                if (frame().pixel(x, y) == white)
+                    return x + 1;
+        return 0;
+    }
+
     QImage picture;
 };
 
@@ -120,47 +133,50 @@ TEST_F(FrameTickFixture, SteeringTakesTheFirstHeldDirectionMovesWritesAndNamesIt
     }
 }
 
-TEST_F(FrameTickFixture, NothingSteersUnlessConnectedInComputerModeWithKeyboardSteering)
+struct PanelState : NamedRow {
+    std::function<void(TForm1 &)> setUp;
+};
+
+const PanelState notSteering[] = {
+    {"keyboard steering off", [](TForm1 &f) { click(f.Button1); }},
+    {"not connected", [](TForm1 &f) { click(f.Button12); }},
+    {"autonomous mode",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.Button12);
+         click(f.RadioButton3);
+     }},
+    {"network mode, no role",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.Button12);
+         click(f.RadioButton5);
+     }},
+    {"network mode, server",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.Button12);
+         click(f.RadioButton5);
+         click(f.RadioButton1);
+     }},
+};
+
+// A fresh window for each row.
+class NotSteering : public FrameTickFixture, public testing::WithParamInterface<PanelState> {};
+
+TEST_P(NotSteering, NothingSteersUnlessConnectedInComputerModeWithKeyboardSteering)
 {
-    struct Case {
-        const char *name;
-        std::function<void(TForm1 &)> setUp;
-    };
-    const Case cases[] = {
-        {"keyboard steering off", [](TForm1 &f) { click(f.Button1); }},
-        {"not connected", [](TForm1 &f) { click(f.Button12); }},
-        {"autonomous mode",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.Button12);
-             click(f.RadioButton3);
-         }},
-        {"network mode, no role",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.Button12);
-             click(f.RadioButton5);
-         }},
-        {"network mode, server",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.Button12);
-             click(f.RadioButton5);
-             click(f.RadioButton1);
-         }},
-    };
-    for (const Case &c : cases) {
-        FrameTickFixture::SetUp();
-        c.setUp(*form);
-        port.take();
-        hold({Qt::Key_Left});
-        tick();
-        release({Qt::Key_Left});
-        EXPECT_EQ(port.take(), Bytes{}) << c.name;
-        EXPECT_EQ(form->BaseX, 149) << c.name;
-        EXPECT_EQ(form->DirectionText, "") << c.name;
-    }
+    GetParam().setUp(*form);
+    port.take();
+    hold({Qt::Key_Left});
+    tick();
+    release({Qt::Key_Left});
+    EXPECT_EQ(port.take(), Bytes{});
+    EXPECT_EQ(form->BaseX, 149);
+    EXPECT_EQ(form->DirectionText, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, NotSteering, testing::ValuesIn(notSteering), rowName<PanelState>);
 
 TEST_F(FrameTickFixture, TenTicksOfLeftDrawThePictureBeforeEachMove)
 {
@@ -185,23 +201,44 @@ TEST_F(FrameTickFixture, DisconnectingStopsTheTicksFromWriting)
     EXPECT_EQ(port.take(), Bytes{});
 }
 
-TEST_F(FrameTickFixture, TheNetworkLineShowsTheRoleWhateverTheSteering)
+struct NetworkRole : NamedRow {
+    QRadioButton *TForm1::*role;
+    bool keyboard;
+    const char *line; // null for none
+};
+
+const NetworkRole networkRoles[] = {
+    {"server", &TForm1::RadioButton1, false, "RESEAU [Serveur]: En attente des commandes du client..."},
+    {"server, keyboard steering on", &TForm1::RadioButton1, true,
+     "RESEAU [Serveur]: En attente des commandes du client..."},
+    {"client", &TForm1::RadioButton2, false, "RESEAU [Client]: Cet ordinateur controle maintenant la base..."},
+    {"no role", nullptr, false, nullptr},
+    {"no role, keyboard steering on", nullptr, true, nullptr},
+};
+
+class NetworkLine : public FrameTickFixture, public testing::WithParamInterface<NetworkRole> {};
+
+// The line is told by where its white ends: the two texts differ in width
+// by far more than a letter.
+TEST_P(NetworkLine, TheNetworkLineShowsTheRoleWhateverTheSteering)
 {
-    struct Case {
-        QRadioButton *TForm1::*role;
-        bool shown;
-    };
-    const Case cases[] = {{&TForm1::RadioButton1, true}, {&TForm1::RadioButton2, true}, {nullptr, false}};
-    for (const Case &c : cases) {
-        FrameTickFixture::SetUp();
-        click(form->Button1);
-        click(form->RadioButton5);
-        if (c.role)
-            click(form.get()->*c.role);
-        tick();
-        EXPECT_EQ(whiteInBand(396, 409, 1, 149), c.shown);
+    const NetworkRole &row = GetParam();
+    click(form->Button1);
+    click(form->RadioButton5);
+    if (row.role)
+        click(form.get()->*row.role);
+    if (row.keyboard)
+        click(form->Button12);
+    tick();
+    const int end = whiteEnd(396, 409);
+    if (!row.line) {
+        EXPECT_EQ(end, 0);
+        return;
     }
+    EXPECT_NEAR(end, 1 + QFontMetrics(stationFont()).horizontalAdvance(QString::fromLatin1(row.line)), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, NetworkLine, testing::ValuesIn(networkRoles), rowName<NetworkRole>);
 
 TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhereItWas)
 {

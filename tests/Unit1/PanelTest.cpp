@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "RowName.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -52,102 +53,104 @@ TEST(Centring, UsesTheOuterSizeAndClampsNothing)
 }
 
 // Each case: a sequence of clicks after start-up and what reaches the port.
-struct PanelCase {
-    const char *name;
+struct PanelCase : NamedRow {
     std::function<void(TForm1 &)> steps;
     Bytes written;
 };
 
-TEST_F(FormFixture, EachClickWritesExactlyItsCodes)
+const PanelCase panelCases[] = {
+    {"connect", [](TForm1 &f) { click(f.Button1); }, {1}},
+    {"connect, disconnect",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.Button3);
+     },
+     {1, 4}},
+    {"reconnect writes no mode code",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton3);
+         click(f.Button3);
+         click(f.Button1);
+     },
+     {1, 3, 4, 1}},
+    {"the checked mode again writes nothing",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton4);
+     },
+     {1}},
+    {"modes",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton3);
+         click(f.RadioButton5);
+         click(f.RadioButton4);
+     },
+     {1, 3, 2, 2}},
+    {"arrows in computer mode",
+     [](TForm1 &f) {
+         click(f.Button1);
+         for (auto *b : {f.Button6, f.Button9, f.Button7, f.Button8, f.Button10, f.Button7})
+             click(b);
+     },
+     {1, 5, 6, 7, 8, 9, 7}},
+    {"arrows with keyboard steering on act the same",
+     [](TForm1 &f) {
+         click(f.Button12);
+         click(f.Button1);
+         click(f.Button8);
+     },
+     {1, 8}},
+    {"arrows in autonomous mode",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton3);
+         click(f.Button6);
+     },
+     {1, 3}},
+    {"arrows in network mode, no role",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton5);
+         click(f.Button6);
+     },
+     {1, 2}},
+    {"arrows in network mode as server",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton5);
+         click(f.RadioButton1);
+         click(f.Button6);
+     },
+     {1, 2}},
+    {"toggle pairs write nothing",
+     [](TForm1 &f) {
+         click(f.Button12);
+         click(f.Button11);
+         click(f.Button4);
+         click(f.Button5);
+     },
+     {}},
+    {"disabled arrows take no click",
+     [](TForm1 &f) {
+         click(f.Button6);
+         click(f.RadioButton3);
+     },
+     {}},
+};
+
+// A fresh window for each row.
+class PanelClicks : public FormFixture, public testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelClicks, EachClickWritesExactlyItsCodes)
 {
-    const PanelCase cases[] = {
-        {"connect", [](TForm1 &f) { click(f.Button1); }, {1}},
-        {"connect, disconnect",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.Button3);
-         },
-         {1, 4}},
-        {"reconnect writes no mode code",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton3);
-             click(f.Button3);
-             click(f.Button1);
-         },
-         {1, 3, 4, 1}},
-        {"the checked mode again writes nothing",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton4);
-         },
-         {1}},
-        {"modes",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton3);
-             click(f.RadioButton5);
-             click(f.RadioButton4);
-         },
-         {1, 3, 2, 2}},
-        {"arrows in computer mode",
-         [](TForm1 &f) {
-             click(f.Button1);
-             for (auto *b : {f.Button6, f.Button9, f.Button7, f.Button8, f.Button10, f.Button7})
-                 click(b);
-         },
-         {1, 5, 6, 7, 8, 9, 7}},
-        {"arrows with keyboard steering on act the same",
-         [](TForm1 &f) {
-             click(f.Button12);
-             click(f.Button1);
-             click(f.Button8);
-         },
-         {1, 8}},
-        {"arrows in autonomous mode",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton3);
-             click(f.Button6);
-         },
-         {1, 3}},
-        {"arrows in network mode, no role",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton5);
-             click(f.Button6);
-         },
-         {1, 2}},
-        {"arrows in network mode as server",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton5);
-             click(f.RadioButton1);
-             click(f.Button6);
-         },
-         {1, 2}},
-        {"toggle pairs write nothing",
-         [](TForm1 &f) {
-             click(f.Button12);
-             click(f.Button11);
-             click(f.Button4);
-             click(f.Button5);
-         },
-         {}},
-        {"disabled arrows take no click",
-         [](TForm1 &f) {
-             click(f.Button6);
-             click(f.RadioButton3);
-         },
-         {}},
-    };
-    for (const PanelCase &c : cases) {
-        SetUp();
-        port.take();
-        c.steps(*form);
-        EXPECT_EQ(port.take(), c.written) << c.name;
-    }
+    port.take();
+    GetParam().steps(*form);
+    EXPECT_EQ(port.take(), GetParam().written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PanelClicks, testing::ValuesIn(panelCases), rowName<PanelCase>);
 
 std::vector<bool> enabledStates(const TForm1 &f)
 {

@@ -1,4 +1,5 @@
 #include "MessageBoxCatcher.h"
+#include "RowName.h"
 #include "TNMMsg.h"
 #include "TwoStations.h"
 
@@ -61,33 +62,38 @@ TEST_F(RelayFixture, AHeldDirectionRelaysOnceWhileThePictureMovesEveryTick)
     EXPECT_EQ(memoLines(*server), QStringList{});
 }
 
-TEST_F(RelayFixture, ArrowButtonsRelayOnlyChangesAndTheFirstOneAlways)
+struct ArrowCase : NamedRow {
+    bool keyboard;
+    std::vector<QPushButton * TForm1::*> clicks;
+    int ticks;
+    Bytes orders;
+};
+
+const ArrowCase arrowCases[] = {
+    {"the same arrow twice", false, {&TForm1::Button6, &TForm1::Button6}, 0, {5}},
+    {"up, down, up", false, {&TForm1::Button6, &TForm1::Button9, &TForm1::Button6}, 0, {5, 6, 5}},
+    {"stop first", false, {&TForm1::Button10}, 0, {9}},
+    {"an arrow, then a tick with nothing held", true, {&TForm1::Button6}, 1, {5, 9}},
+    {"a tick with nothing held", true, {}, 1, {9}},
+};
+
+// Two fresh stations for each row.
+class ArrowRelay : public RelayFixture, public testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowRelay, ArrowButtonsRelayOnlyChangesAndTheFirstOneAlways)
 {
-    struct Case {
-        bool keyboard;
-        std::vector<QPushButton * TForm1::*> clicks;
-        int ticks;
-        Bytes orders;
-    };
-    const Case cases[] = {
-        {false, {&TForm1::Button6, &TForm1::Button6}, 0, {5}},
-        {false, {&TForm1::Button6, &TForm1::Button9, &TForm1::Button6}, 0, {5, 6, 5}},
-        {false, {&TForm1::Button10}, 0, {9}},
-        {true, {&TForm1::Button6}, 1, {5, 9}},
-        {true, {}, 1, {9}},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        serve(*server);
-        beClient(*client, c.keyboard);
-        port.take();
-        for (auto button : c.clicks)
-            click(client.get()->*button);
-        for (int i = 0; i < c.ticks; ++i)
-            tick();
-        EXPECT_EQ(serverOrders(), c.orders);
-    }
+    const ArrowCase &c = GetParam();
+    serve(*server);
+    beClient(*client, c.keyboard);
+    port.take();
+    for (auto button : c.clicks)
+        click(client.get()->*button);
+    for (int i = 0; i < c.ticks; ++i)
+        tick();
+    EXPECT_EQ(serverOrders(), c.orders);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ArrowRelay, testing::ValuesIn(arrowCases), rowName<ArrowCase>);
 
 TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
 {
@@ -123,53 +129,55 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     EXPECT_EQ(client->LastRelayed, 0);
 }
 
-TEST_F(RelayFixture, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverShowsThem)
+struct ServerState : NamedRow {
+    std::function<void(TForm1 &)> setUp;
+    bool serves;
+};
+
+const ServerState serverStates[] = {
+    {"serving", [](TForm1 &f) { TwoStations::serve(f); }, true},
+    {"disconnected",
+     [](TForm1 &f) {
+         TwoStations::serve(f);
+         click(f.Button3);
+     },
+     false},
+    {"computer mode",
+     [](TForm1 &f) {
+         TwoStations::serve(f);
+         click(f.RadioButton4);
+     },
+     false},
+    {"client role",
+     [](TForm1 &f) {
+         TwoStations::serve(f);
+         click(f.RadioButton2);
+     },
+     false},
+    {"no role",
+     [](TForm1 &f) {
+         click(f.Button1);
+         click(f.RadioButton5);
+     },
+     false},
+};
+
+class ReceivedCommands : public RelayFixture, public testing::WithParamInterface<ServerState> {};
+
+TEST_P(ReceivedCommands, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverShowsThem)
 {
-    struct Case {
-        const char *name;
-        std::function<void(TForm1 &)> setUp;
-        bool serves;
-    };
-    const Case cases[] = {
-        {"serving", [](TForm1 &f) { serve(f); }, true},
-        {"disconnected",
-         [](TForm1 &f) {
-             serve(f);
-             click(f.Button3);
-         },
-         false},
-        {"computer mode",
-         [](TForm1 &f) {
-             serve(f);
-             click(f.RadioButton4);
-         },
-         false},
-        {"client role",
-         [](TForm1 &f) {
-             serve(f);
-             click(f.RadioButton2);
-         },
-         false},
-        {"no role",
-         [](TForm1 &f) {
-             click(f.Button1);
-             click(f.RadioButton5);
-         },
-         false},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        c.setUp(*server);
-        port.take();
-        chat(*client, QStringLiteral("COM::4"));
-        chat(*client, QStringLiteral("123456COM::"));
-        chat(*client, QStringLiteral("COM::x"));
-        chat(*client, QStringLiteral("salut"));
-        EXPECT_EQ(serverOrders(), c.serves ? (Bytes{4, 6}) : Bytes{}) << c.name;
-        EXPECT_EQ(memoLines(*server), QStringList{"Tarvel_ :: salut"}) << c.name;
-        EXPECT_EQ(memoLines(*client).size(), 4) << c.name;
-    }
+    GetParam().setUp(*server);
+    port.take();
+    chat(*client, QStringLiteral("COM::4"));
+    chat(*client, QStringLiteral("123456COM::"));
+    chat(*client, QStringLiteral("COM::x"));
+    chat(*client, QStringLiteral("salut"));
+    EXPECT_EQ(serverOrders(), GetParam().serves ? (Bytes{4, 6}) : Bytes{});
+    EXPECT_EQ(memoLines(*server), QStringList{"Tarvel_ :: salut"});
+    EXPECT_EQ(memoLines(*client).size(), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReceivedCommands, testing::ValuesIn(serverStates), rowName<ServerState>);
 
 TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
 {

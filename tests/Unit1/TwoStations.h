@@ -20,20 +20,8 @@
 // port, but only the server gives the base orders once they are set up. Their
 // frame timers stay paused: ticks are run by hand.
 class TwoStations : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
-        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
-        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
-        for (TForm1 *form : {server.get(), client.get()}) {
-            form->show();
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-        }
-        server->DXTimer->SetEnabled(false);
-        client->DXTimer->SetEnabled(false);
-    }
+public:
+    // What an operator does at one station (public: table rows do it too).
 
     // Connected, network mode, "Serveur".
     static void serve(TForm1 &f)
@@ -61,6 +49,21 @@ protected:
     }
 
     static QStringList memoLines(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
+        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
+        for (TForm1 *form : {server.get(), client.get()}) {
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        }
+        server->DXTimer->SetEnabled(false);
+        client->DXTimer->SetEnabled(false);
+    }
 
     RecordingPort port;
     std::unique_ptr<TForm1> server, client;
