@@ -27,10 +27,10 @@ protected:
         client->DXTimer->SetEnabled(false);
     }
 
-    // What reached the server's base once every message sent so far was handed over.
+    // What reached the server's base once every message sent so far was handled.
     Bytes serverOrders()
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(everyMessageHandled());
         return port.take();
     }
 };
@@ -116,7 +116,8 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     client->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(client.get()));
     client->DXTimer->SetEnabled(true);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.boxes.isEmpty(); }, 2000));
+    QTest::qWait(300); // time for more boxes, if ticks went on
     EXPECT_EQ(catcher.boxes.size(), 1) << "ticks stay paused after the failure";
     EXPECT_EQ(client->DirectionText, "");
     // The operator can still reach "Souris"; the click resumes the ticks
@@ -124,7 +125,7 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     client->DirectionText = QStringLiteral("avant");
     click(client->Button11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
-    QTest::qWait(200);
+    QTest::qWait(200); // time for a box, if a tick still tried to relay
     EXPECT_EQ(catcher.boxes.size(), 1);
     EXPECT_EQ(client->LastRelayed, 0);
 }
@@ -186,7 +187,7 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     chat(*client, QStringLiteral("<b>gras</b> &amp;"));
     client->NMMsg->Host = QStringLiteral("127.0.0.1");
     client->NMMsg->SendMsg(QStringLiteral("a\nb\r\x01"));
-    QTest::qWait(50);
+    EXPECT_TRUE(everyMessageHandled());
     EXPECT_EQ(memoLines(*server),
               (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
                            QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
@@ -198,7 +199,7 @@ TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
 {
     server->NMMsg->Port = server->NMMSGServ->listeningPort();
     chat(*server, QStringLiteral("moi"));
-    QTest::qWait(50);
+    EXPECT_TRUE(everyMessageHandled());
     EXPECT_EQ(memoLines(*server), (QStringList{"Tarvel_ :: moi", "Tarvel_ :: moi"}));
 }
 

@@ -5,11 +5,13 @@
 #include "RecordingPort.h"
 #include "TDXTimer.h"
 #include "TNMMSGServ.h"
+#include "TNMMsg.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,8 +65,36 @@ protected:
         }
         server->DXTimer->SetEnabled(false);
         client->DXTimer->SetEnabled(false);
+        countMessages(*server);
+        countMessages(*client);
     }
 
+    // Waits until each message that a station has sent so far has been
+    // handled by the station it went to; false when that takes five seconds.
+    bool everyMessageHandled()
+    {
+        return QTest::qWaitFor([this] { return handled_ == sent_; }, 5000);
+    }
+
+private:
+    // Declared before the stations, which count into them until they go.
+    int sent_ = 0, handled_ = 0;
+
+protected:
     RecordingPort port;
     std::unique_ptr<TForm1> server, client;
+
+private:
+    void countMessages(TForm1 &f)
+    {
+        f.NMMsg->OnMessageSent = [this, sent = f.NMMsg->OnMessageSent] {
+            ++sent_;
+            sent();
+        };
+        f.NMMSGServ->OnMSG = [this, handle = f.NMMSGServ->OnMSG](QObject *sender, const QString &from,
+                                                                 const QString &text) {
+            const auto counted = qScopeGuard([this] { ++handled_; });
+            handle(sender, from, text);
+        };
+    }
 };
