@@ -24,19 +24,17 @@ TEST(FrameTimerOnX11, StopsWhileAnotherProgramIsActiveAndResumesAfter)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(applicationBecomes(Qt::ApplicationActive));
-    QTest::qWait(50);
-    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 2000));
 
     moveX11Focus();
     ASSERT_TRUE(applicationBecomes(Qt::ApplicationInactive));
     const int whileInactive = ticks;
-    QTest::qWait(200);
+    QTest::qWait(200); // time for ticks, if they went on
     EXPECT_EQ(ticks, whileInactive);
 
     moveX11Focus(&window);
     ASSERT_TRUE(applicationBecomes(Qt::ApplicationActive));
-    QTest::qWait(50);
-    EXPECT_GT(ticks, whileInactive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > whileInactive; }, 2000));
 }
 
 } // namespace

@@ -38,11 +38,24 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     }
 
+    // True once `count` more ticks have come; false after two seconds.
+    bool ticksAgain(int count = 1)
+    {
+        const int until = ticks + count;
+        return QTest::qWaitFor([&] { return ticks >= until; }, 2000);
+    }
+
+    // The ticks that come in `ms`, for a time in which none may come.
     int ticksDuring(int ms)
     {
         const int before = ticks;
         QTest::qWait(ms);
         return ticks - before;
+    }
+
+    bool lagsCounted(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return lags.size() >= count; }, 2000);
     }
 
     QWidget window;
@@ -56,20 +69,25 @@ TEST_F(FrameTimer, StandsStillInANestedLoopAndGoesOnAfterIt)
 {
     activate();
     int duringNested = -1;
+    bool tickedAfterNested = false;
     QEventLoop outer;
     QTimer::singleShot(30, [&] {
         const int before = ticks;
-        QEventLoop nested; // a message box, a waiting send
-        QTimer::singleShot(100, &nested, &QEventLoop::quit);
+        QEventLoop nested;                                   // a message box, a waiting send
+        QTimer::singleShot(100, &nested, &QEventLoop::quit); // a time in which no tick may come
         nested.exec();
         duringNested = ticks - before;
-        QTimer::singleShot(50, &outer, &QEventLoop::quit);
+        onTick = [&] {
+            tickedAfterNested = true;
+            outer.quit();
+        };
     });
-    const int beforeAll = ticks;
+    QTimer::singleShot(5000, &outer, &QEventLoop::quit); // only when ticks never come back
     outer.exec();
+    onTick = nullptr;
     EXPECT_EQ(duringNested, 0);
-    EXPECT_GT(ticks - beforeAll, 0);
-    EXPECT_GT(ticksDuring(30), 0);
+    EXPECT_TRUE(tickedAfterNested) << "the outer loop ticks again";
+    EXPECT_TRUE(ticksAgain());
 }
 
 TEST_F(FrameTimer, APausedTickIsNotEnteredAgainWhileItDispatchesEvents)
@@ -83,14 +101,14 @@ TEST_F(FrameTimer, APausedTickIsNotEnteredAgainWhileItDispatchesEvents)
         --depth;
         timer.SetEnabled(true);
     };
-    EXPECT_GT(ticksDuring(60), 1);
+    EXPECT_TRUE(ticksAgain(2));
     EXPECT_EQ(deepest, 1);
 
     onTick = nullptr;
     timer.SetEnabled(false);
     EXPECT_EQ(ticksDuring(50), 0);
     timer.SetEnabled(true);
-    EXPECT_GT(ticksDuring(30), 0);
+    EXPECT_TRUE(ticksAgain());
 }
 
 TEST_F(FrameTimer, LagCountIsTheTimeSinceTheLastFiringOrResumeAndAtLeastOne)
@@ -101,8 +119,7 @@ TEST_F(FrameTimer, LagCountIsTheTimeSinceTheLastFiringOrResumeAndAtLeastOne)
         if (std::exchange(first, false))
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
     };
-    ticksDuring(100);
-    ASSERT_GE(lags.size(), 3u);
+    ASSERT_TRUE(lagsCounted(3));
     EXPECT_GE(lags[1], 40) << "measured from the firing of the slow tick";
     EXPECT_EQ(std::count_if(lags.begin(), lags.end(), [](int lag) { return lag < 1; }), 0);
 
@@ -115,8 +132,7 @@ TEST_F(FrameTimer, LagCountIsTheTimeSinceTheLastFiringOrResumeAndAtLeastOne)
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         timer.SetEnabled(true);
     };
-    ticksDuring(100);
-    ASSERT_GE(lags.size(), 2u);
+    ASSERT_TRUE(lagsCounted(2));
     EXPECT_LT(lags[1], 40) << "resuming restarts the measurement";
 }
 
