@@ -70,7 +70,7 @@ TEST(ErrorBox, AnErrorEscapingAnyEventReachesTheSameBox)
     MessageBoxCatcher catcher;
     Throwing object;
     QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.boxes.isEmpty(); }, 2000)) << "no error box";
     ASSERT_EQ(catcher.boxes.size(), 1);
     EXPECT_EQ(catcher.boxes[0].text, "Echec.");
 }

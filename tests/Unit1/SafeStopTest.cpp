@@ -66,7 +66,10 @@ TEST_P(SafeStop, LeavingTheWindowWhileSteeringStopsTheBaseOnlyWhenOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastIs(port.bytes, 7); }, 3000));
     moveX11Focus();
     ASSERT_TRUE(applicationBecomes(Qt::ApplicationInactive));
-    QTest::qWait(100);
+    if (GetParam())
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lastIs(port.bytes, 9); }, 3000));
+    else
+        QTest::qWait(100); // time for a stop, if one came
     EXPECT_EQ(port.bytes.back(), GetParam() ? 9 : 7);
 }
 
@@ -99,7 +102,9 @@ TEST_P(SafeStop, AClientRelaysOneStopWhenLeftOnlyWhenOn)
         port.take();
         moveX11Focus();
         ASSERT_TRUE(applicationBecomes(Qt::ApplicationInactive));
-        QTest::qWait(200);
+        if (GetParam())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 3000));
+        QTest::qWait(200); // time for another order, or any order when off
     }
     EXPECT_EQ(port.take(), GetParam() ? Bytes{9} : Bytes{});
 }
