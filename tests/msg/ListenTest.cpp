@@ -41,13 +41,14 @@ TEST(Listen, QuitSignalsEndItWithStatusZeroWhileAConnectionIsStillServed)
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         ListeningMsg listener;
+        const int idle = listener.openSockets();
         // Half a message: its worker is blocked reading when the signal comes.
         QTcpSocket halfway;
         halfway.connectToHost(QHostAddress::LocalHost, listener.port());
         ASSERT_TRUE(halfway.waitForConnected());
         halfway.write("0003AB");
         ASSERT_TRUE(halfway.waitForBytesWritten());
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.openSockets() > idle; }, 5000)) << "never accepted";
 
         const MsgRun run = listener.stop(signal);
         EXPECT_EQ(run.status, QProcess::NormalExit);

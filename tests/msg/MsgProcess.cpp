@@ -1,11 +1,15 @@
 #include "MsgProcess.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +62,19 @@ ListeningMsg::~ListeningMsg()
         process_.kill();
         process_.waitForFinished();
     }
+}
+
+int ListeningMsg::openSockets() const
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process_.processId()));
+    int sockets = 0;
+    for (const QString &fd : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = descriptors.filePath(fd).toLocal8Bit();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+            ++sockets;
+    }
+    return sockets;
 }
 
 QString ListeningMsg::nextLine()

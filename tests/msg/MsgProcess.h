@@ -30,6 +30,8 @@ public:
     ~ListeningMsg();
 
     quint16 port() const { return port_; }
+    // The sockets it holds open: its listener and the connections it serves.
+    int openSockets() const;
     // The next line it printed; empty when none came in time.
     QString nextLine();
     // Sends the signal and waits for the end.
