@@ -11,7 +11,8 @@
 namespace {
 
 using plain::OneShotServer;
-const QByteArray reply = "OK              ";
+// What the one-shot server answers a whole message with.
+const QByteArray serverReply = "OK              ";
 
 // A client whose events are written down in the order they came.
 class Client : public testing::Test {
@@ -62,7 +63,7 @@ TEST_F(Client, WritesTheFieldsByteForByteAndReturnsTheReply)
         client.FromName = c.name;
         events.clear();
         EXPECT_EQ(sendError(c.text), "");
-        EXPECT_EQ(reply, reply);
+        EXPECT_EQ(reply, serverReply);
         EXPECT_EQ(server.received(), c.onTheWire);
         EXPECT_EQ(events, QStringList{"sent"});
     }
@@ -186,7 +187,7 @@ TEST_F(Client, ASecondSendWhileConnectedIsRefusedAndTheFirstGoesOn)
     EXPECT_EQ(sendError("first"), "");
     EXPECT_EQ(secondError, "Déjà connecté");
     EXPECT_GT(nestedLevel, outerLevel);
-    EXPECT_EQ(reply, reply);
+    EXPECT_EQ(reply, serverReply);
     EXPECT_EQ(server.received(), "00000005first");
     EXPECT_EQ(events, QStringList{"sent"});
 }
