@@ -6,7 +6,9 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,6 +84,23 @@ protected:
         return 0;
     }
 
+    // True when the rows of the overlay line at `top` show `text` and
+    // nothing else: white, in the station's face at its 11 pixels, from x = 1.
+    bool lineReads(int top, const char *text) const
+    {
+        QFont font = stationFont();
+        font.setStyleStrategy(QFont::NoAntialias);
+        const QFontMetrics metrics(font);
+        QImage expected(frame().width(), metrics.height(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(1, metrics.ascent(), QString::fromUtf8(text));
+        painter.end();
+        return frame().copy(0, top, expected.width(), expected.height()) == expected;
+    }
+
     QImage picture;
 };
 
@@ -98,6 +117,10 @@ TEST_F(FrameTickFixture, FirstFrameShowsThePictureAtTheBottomCentreAndTheOverlay
     EXPECT_FALSE(whiteInBand(34, 48, 0, 481));
     EXPECT_FALSE(whiteInBand(80, 240, 0, 481));
     EXPECT_FALSE(whiteInBand(396, 412, 0, 149)) << "no network line when disconnected";
+    EXPECT_TRUE(lineReads(1, "DxDraw: Initialised."));
+    EXPECT_TRUE(lineReads(20, "X:149  Y:240"));
+    EXPECT_TRUE(lineReads(50, "Base: Dé-Connecté"));
+    EXPECT_TRUE(lineReads(65, "DxInput: "));
     EXPECT_EQ(form->DirectionText, "");
 }
 
@@ -130,6 +153,7 @@ TEST_F(FrameTickFixture, SteeringTakesTheFirstHeldDirectionMovesWritesAndNamesIt
         EXPECT_EQ(form->BaseY - y, c.dy) << c.word;
         EXPECT_EQ(port.take(), Bytes{c.code}) << c.word;
         EXPECT_EQ(form->DirectionText, QString::fromUtf8(c.word));
+        EXPECT_TRUE(lineReads(65, ("DxInput: " + std::string(c.word)).c_str())) << c.word;
     }
 }
 
@@ -186,8 +210,11 @@ TEST_F(FrameTickFixture, TenTicksOfLeftDrawThePictureBeforeEachMove)
         tick();
     EXPECT_EQ(port.take(), Bytes(10, 7));
     EXPECT_EQ(form->BaseX, 139);
-    // The last frame shows where the picture stood when the tick began.
+    // The last frame shows where the picture stood when the tick began, and
+    // where it stands now.
     EXPECT_TRUE(pictureStandsAt(140, 240));
+    EXPECT_TRUE(lineReads(20, "X:139  Y:240"));
+    EXPECT_TRUE(lineReads(65, "DxInput: à gauche"));
 }
 
 TEST_F(FrameTickFixture, DisconnectingStopsTheTicksFromWriting)
@@ -195,10 +222,12 @@ TEST_F(FrameTickFixture, DisconnectingStopsTheTicksFromWriting)
     steerFromThisComputer();
     tick();
     EXPECT_EQ(port.take(), Bytes{9});
+    EXPECT_TRUE(lineReads(50, "Base: Connecté"));
     click(form->Button3);
     port.take();
     tick();
     EXPECT_EQ(port.take(), Bytes{});
+    EXPECT_TRUE(lineReads(50, "Base: Dé-Connecté"));
 }
 
 struct NetworkRole : NamedRow {
