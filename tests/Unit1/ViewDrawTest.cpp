@@ -164,12 +164,13 @@ TEST_F(View, TheCanvasIsOneObjectWhoseSettingsOutliveARelease)
     EXPECT_EQ(&next, &first);
     next.TextOut(1, 1, QStringLiteral("DxDraw: Initialised."));
     next.Release();
+    // The text's own box: white letters, the rest as it was.
     int whites = 0;
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 14; ++y)
             whites += view.Surface().pixel(x, y) == white;
-    EXPECT_GT(whites, 20);
-    EXPECT_EQ(view.Surface().pixel(200, 1), black) << "still no background fill";
+    EXPECT_GT(whites, 20) << "still white";
+    EXPECT_LT(whites, 100 * 14 / 2) << "still no background fill";
 }
 
 TEST_F(View, ANewCanvasFillsBehindItsTextUntilTheBrushIsCleared)
