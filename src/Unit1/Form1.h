@@ -103,6 +103,7 @@ private:
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
     void sendToServer(const QString &text);
     void steer(const std::function<void(std::uint8_t)> &order);
+    bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
     void relayStopBestEffort();
