@@ -1,5 +1,7 @@
 #include "StationOptions.h"
 
+#include "Layout.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -46,7 +48,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                       QStringLiteral("Stop the base when steering is left unattended: on switching "
                                                      "to another program while steering with the keyboard, and on "
                                                      "closing the window while connected."));
-    parser.addOptions({help, version, port, listenPort, serverPort, safeStop});
+    const QCommandLineOption printLayout(QStringLiteral("print-layout"),
+                                         QStringLiteral("Print each control's name and centre in window "
+                                                        "coordinates, one a line, and exit."));
+    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, printLayout});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -54,6 +59,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("Usage: basestation [options]\n") + parser.helpText().section('\n', 1), 0};
     if (parser.isSet(version))
         return {std::nullopt, QStringLiteral("basestation " BASESTATION_VERSION "\n"), 0};
+    if (parser.isSet(printLayout))
+        return {std::nullopt, layoutCentres(), 0};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 

@@ -1,3 +1,4 @@
+#include "Layout.h"
 #include "FormFixture.h"
 
 #include <QGroupBox>
@@ -79,6 +80,23 @@ TEST_F(FormFixture, EveryControlStandsWhereTheLayoutPutsIt)
     }
     EXPECT_TRUE(form->Memo1->isReadOnly());
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// Scripts click where the printed layout says: there must stand the control
+// it names, as the window has really built it.
+TEST_F(FormFixture, ThePrintedCentresAreThoseOfTheBuiltControls)
+{
+    const QStringList lines = layoutCentres().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), std::size(controls) + 1) << "every control and the view";
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QStringList fields = line.split(' ');
+        ASSERT_EQ(fields.size(), 3);
+        auto *w = form->findChild<QWidget *>(fields[0]);
+        ASSERT_NE(w, nullptr);
+        const QPoint centre(fields[1].toInt(), fields[2].toInt());
+        EXPECT_EQ(w->mapTo(form.get(), w->rect().center()), centre);
+    }
 }
 
 TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)

@@ -2,6 +2,7 @@
 # private Xvfb of its own so that their windows, pointers and keyboards
 # never meet. Source it with BASESTATION set to the program.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_DIR=$(mktemp -d)
 E2E_PIDS=()
@@ -18,12 +19,8 @@ fail() {
 
 # start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY.
 start_display() {
-  local fifo="$E2E_DIR/$1.fifo" number
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
-  printf -v "${1}_DISPLAY" ':%s' "$number"
+  start_xvfb "${1}_DISPLAY" || fail "Xvfb did not start"
+  E2E_PIDS+=("$XVFB_PID")
 }
 
 # free_port: a TCP port nothing on this machine listens on now, below the
@@ -57,22 +54,43 @@ start_station() {
   printf -v "${name}_PORT_FILE" '%s' "$file"
 }
 
-# The layout's controls, as centres in window coordinates.
-declare -A AT=(
-  [Connexion]="668 44" [Deconnexion]="668 76" [Quitter]="709 196"
-  [Autonome]="672 112" [Ordinateur]="672 136" [Reseau]="672 160"
-  [Haut]="540 44" [Gauche]="508 76" [Droite]="572 76" [Bas]="540 108" [Stop]="540 76"
-  [Souris]="524 144" [Clavier]="565 168"
-  [Serveur]="568 335" [Client]="680 335"
+# Where each control stands, as the program's own layout says: "NAME X Y"
+# lines, centres in window coordinates.
+declare -A CENTRE=()
+while read -r control x y; do
+  CENTRE[$control]="$x $y"
+done < <("$BASESTATION" --print-layout)
+[ -n "${CENTRE[Button1]:-}" ] || fail "no layout from $BASESTATION --print-layout"
+
+# The scripts' names for the controls they click.
+declare -A CONTROL=(
+  [Connexion]=Button1 [Deconnexion]=Button3 [Quitter]=Button2
+  [Autonome]=RadioButton3 [Ordinateur]=RadioButton4 [Reseau]=RadioButton5
+  [Haut]=Button6 [Gauche]=Button7 [Droite]=Button8 [Bas]=Button9 [Stop]=Button10
+  [Souris]=Button11 [Clavier]=Button12 [Serveur]=RadioButton1 [Client]=RadioButton2
+  [Msg]=Edit1
 )
 
-# click NAME CONTROL...: clicks each control of station NAME in turn.
+# centre_of CONTROL: the control's centre in window coordinates.
+centre_of() {
+  local at=${CENTRE[${CONTROL[$1]:-$1}]:-}
+  [ -n "$at" ] || fail "no control '$1' in the layout"
+  echo "$at"
+}
+
+# hold_time: how long a finger keeps a button down, 50 to 200 ms.
+hold_time() { printf '0.%03d' $((50 + RANDOM % 151)); }
+
+# click NAME CONTROL...: clicks each control of station NAME in turn as a
+# person does: press, hold, release.
 click() {
   local name=$1; shift
-  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control
+  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control at
   for control in "$@"; do
+    at=$(centre_of "$control")
     # shellcheck disable=SC2086
-    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" ${AT[$control]} click 1
+    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" $at \
+      mousedown 1 sleep "$(hold_time)" mouseup 1
     sleep 0.15
   done
 }
