@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "LinkWatchdog.h"
 #include "Relay.h"
 #include "SendToBase.h"
 #include "TNMMSGServ.h"
@@ -54,6 +55,8 @@ void TForm1::NMMsgConnectionFailed() { Memo1->appendPlainText(QStringLiteral("NM
 
 void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
 {
+    if (linkTimeout_)
+        linkTimeout_->heard();
     if (!isCommandMessage(sMsg)) {
         Memo1->appendPlainText(chatLine(sFrom, sMsg));
         return;

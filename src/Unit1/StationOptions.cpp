@@ -22,6 +22,18 @@ std::optional<quint16> tcpPort(const QString &text)
     return static_cast<quint16>(value);
 }
 
+// An hour: far beyond any use, and well inside a timer's range.
+constexpr int maxLinkTimeoutMs = 3'600'000;
+
+std::optional<int> linkTimeoutMs(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > maxLinkTimeoutMs)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -48,10 +60,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                       QStringLiteral("Stop the base when steering is left unattended: on switching "
                                                      "to another program while steering with the keyboard, and on "
                                                      "closing the window while connected."));
+    const QCommandLineOption linkTimeout(QStringLiteral("link-timeout"),
+                                         QStringLiteral("As a server, stop the base when a moving order from a "
+                                                        "client is followed by no message for MS milliseconds "
+                                                        "(off by default)."),
+                                         QStringLiteral("MS"));
     const QCommandLineOption printLayout(QStringLiteral("print-layout"),
                                          QStringLiteral("Print each control's name and centre in window "
                                                         "coordinates, one a line, and exit."));
-    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, printLayout});
+    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, printLayout});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -75,5 +92,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.listenPort = *listen;
     options.serverPort = *server;
     options.safeStop = parser.isSet(safeStop);
+    if (parser.isSet(linkTimeout)) {
+        const std::optional<int> ms = linkTimeoutMs(parser.value(linkTimeout));
+        if (!ms)
+            return failure(QStringLiteral("bad --link-timeout '%1' (expected 1 to %2 milliseconds)")
+                               .arg(parser.value(linkTimeout))
+                               .arg(maxLinkTimeoutMs));
+        options.linkTimeoutMs = *ms;
+    }
     return {options, {}, 0};
 }

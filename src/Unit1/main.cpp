@@ -42,6 +42,7 @@ int main(int argc, char **argv)
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
+    form.SetLinkTimeout(parsed.options->linkTimeoutMs);
     form.show();
     form.activateWindow();
     const int status = app.exec();
