@@ -6,16 +6,14 @@
 #include "SendToBase.h"
 #include "TNMMsg.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
-#include <QThread>
 
 #include <cstdio>
 #include <exception>
 #include <utility>
 
 namespace {
-
-constexpr int outerLoopLevel = 1;
 
 // Takes the client's event handlers away for one send, so that it adds no
 // memo line, and gives them back afterwards.
@@ -51,15 +49,19 @@ OrderRepeater::OrderRepeater(TForm1 &form) : QObject(&form), form_(form)
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &OrderRepeater::onPeriod);
     timer_.start();
+    sinceLastPeriod_.start();
 }
 
 // A repeat never overlaps another send, whose order it could overtake. Nor
-// does it come from a nested event loop (an error box, a waiting send): the
-// order is not confirmed while the station cannot steer, its ticks stand still.
+// does it come while an error box waits for the operator: the ticks stand
+// still then, so the order is no longer confirmed.
 void OrderRepeater::onPeriod()
 {
-    if (form_.NMMsg->Busy() || QThread::currentThread()->loopLevel() > outerLoopLevel
-        || !isMovingCode(form_.LastRelayed))
+    // After a gap (the process was stopped, the thread held up), the order
+    // may be stale: the ticks get one period to relay what is held now.
+    if (sinceLastPeriod_.restart() > 2 * periodMs)
+        return;
+    if (form_.NMMsg->Busy() || QApplication::activeModalWidget() || !isMovingCode(form_.LastRelayed))
         return;
     if (form_.relaysToServer()) {
         stopTried_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -28,6 +29,7 @@ private:
 
     TForm1 &form_;
     QTimer timer_;
+    QElapsedTimer sinceLastPeriod_;
     bool failing_ = false;   // the last repeat failed: the next failures are not logged again
     bool stopTried_ = false; // a stop was relayed for an order no longer relayed
 };

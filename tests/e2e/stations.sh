@@ -36,7 +36,8 @@ free_port() {
 }
 
 # start_station NAME ARGS...: runs basestation on its own display with a
-# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW and ${NAME}_PORT_FILE.
+# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW, ${NAME}_PORT_FILE
+# and ${NAME}_PID.
 start_station() {
   local name=$1; shift
   start_display "$name"
@@ -44,6 +45,7 @@ start_station() {
   DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
     >"$E2E_DIR/$name.log" 2>&1 &
   E2E_PIDS+=($!)
+  printf -v "${name}_PID" '%s' "$!"
   for _ in $(seq 300); do
     window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && [ -s "$file" ] && break
@@ -118,13 +120,16 @@ expect_port() {
   [ "$(port_bytes "$file")" = "$expected" ] || fail "port holds '$(port_bytes "$file")', expected '$expected'"
 }
 
-# start_paired_stations: a station "server" serving its base over the network
-# and a station "client" steering it with the keyboard, on loopback.
+# start_paired_stations [SERVER-OPTIONS [CLIENT-OPTIONS]]: a station "server"
+# serving its base over the network and a station "client" steering it with
+# the keyboard, on loopback; each OPTIONS is one word list.
 start_paired_stations() {
   local server_port
   server_port=$(free_port)
-  start_station server --listen-port "$server_port"
-  start_station client --listen-port "$(free_port)" --server-port "$server_port"
+  # shellcheck disable=SC2086
+  start_station server --listen-port "$server_port" ${1:-}
+  # shellcheck disable=SC2086
+  start_station client --listen-port "$(free_port)" --server-port "$server_port" ${2:-}
   click server Connexion Reseau Serveur
   click client Connexion Reseau Client Clavier
   sleep 0.5
