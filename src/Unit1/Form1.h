@@ -108,6 +108,7 @@ private:
     void buildControls();
     void connectHandlers();
     void keepNetworkPanelLook();
+    void keepOneSize();
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);
     void setControlEnabled(QWidget *control, bool enabled);
@@ -123,6 +124,7 @@ private:
     const char *networkStatusLine() const;
 
     bool activated_ = false;
+    bool shown_ = false;
     bool safeStop_ = false;
     OrderRepeater *orderRepeater_ = nullptr; // while the safe stop is on
     LinkTimeout *linkTimeout_ = nullptr;     // while a link timeout is set

@@ -3,6 +3,7 @@
 #include "LinkWatchdog.h"
 #include "Relay.h"
 #include "SendToBase.h"
+#include "StopGuard.h"
 #include "TNMMSGServ.h"
 #include "TNMMsg.h"
 
@@ -38,6 +39,7 @@ void TForm1::RelayToServer(std::uint8_t code)
         return;
     sendToServer(commandMessage(code));
     LastRelayed = code;
+    noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
 }
 
 void TForm1::Edit1KeyPress(QChar key)

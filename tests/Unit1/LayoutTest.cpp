@@ -110,6 +110,15 @@ TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Station de commande de la base — port recording"));
 }
 
+TEST_F(FormFixture, AMaximiseIsUndoneAndTheWindowKeepsItsOneSize)
+{
+    form->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowNoState; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->maximumSize() == QSize(757, 412); }, 2000));
+    EXPECT_EQ(form->size(), QSize(757, 412));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+}
+
 TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)
 {
     const char *expected[] = {
