@@ -17,10 +17,23 @@ fail() {
   exit 1
 }
 
-# start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY.
+# start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY and ${NAME}_XVFB (its pid).
 start_display() {
   start_xvfb "${1}_DISPLAY" || fail "Xvfb did not start"
   E2E_PIDS+=("$XVFB_PID")
+  printf -v "${1}_XVFB" '%s' "$XVFB_PID"
+}
+
+# last_code FILE: the last code written to the port file.
+last_code() { port_bytes "$1" | awk '{print $NF}'; }
+
+# wait_for_code FILE CODE: waits up to 10 s for CODE to be the last code in FILE.
+wait_for_code() {
+  for _ in $(seq 200); do
+    [ "$(last_code "$1")" = "$2" ] && return
+    sleep 0.05
+  done
+  fail "the port never ended with $2 ($(port_bytes "$1"))"
 }
 
 # free_port: a TCP port nothing on this machine listens on now, below the
@@ -122,14 +135,14 @@ expect_port() {
 
 # start_paired_stations [SERVER-OPTIONS [CLIENT-OPTIONS]]: a station "server"
 # serving its base over the network and a station "client" steering it with
-# the keyboard, on loopback; each OPTIONS is one word list.
+# the keyboard, on loopback; each OPTIONS is one word list. Sets
+# SERVER_LISTEN_PORT.
 start_paired_stations() {
-  local server_port
-  server_port=$(free_port)
+  SERVER_LISTEN_PORT=$(free_port)
   # shellcheck disable=SC2086
-  start_station server --listen-port "$server_port" ${1:-}
+  start_station server --listen-port "$SERVER_LISTEN_PORT" ${1:-}
   # shellcheck disable=SC2086
-  start_station client --listen-port "$(free_port)" --server-port "$server_port" ${2:-}
+  start_station client --listen-port "$(free_port)" --server-port "$SERVER_LISTEN_PORT" ${2:-}
   click server Connexion Reseau Serveur
   click client Connexion Reseau Client Clavier
   sleep 0.5

@@ -32,7 +32,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # runs ACTION, and prints the milliseconds from ACTION to the 9 on the
 # server's port.
 stop_after() {
-  keys client keydown Left sleep 30 &
+  keys "$steering" keydown Left sleep 30 &
   local holder=$! size start
   for _ in $(seq 200); do
     [ "$(port_bytes "$server_PORT_FILE" | awk '{print $NF}')" = 7 ] && break
@@ -45,11 +45,12 @@ stop_after() {
   while [ "$(stat -c %s "$server_PORT_FILE")" -le "$size" ] && [ $(($(now_ms) - start)) -lt 5000 ]; do :; done
   elapsed=$(($(now_ms) - start))
   kill "$holder" 2>/dev/null || true
-  keys client keyup Left
+  keys "$steering" keyup Left
   [ "$(port_bytes "$server_PORT_FILE" | awk '{print $NF}')" = 9 ] || fail "no stop after '$*' ($(port_bytes "$server_PORT_FILE"))"
   echo "$elapsed"
 }
 
+steering=client
 # Frozen: the link stays up, the orders stop.
 frozen=$(stop_after kill -STOP "$client_PID")
 [ "$frozen" -le $((timeout_ms + slack_ms)) ] || fail "frozen client: stop after $frozen ms"
@@ -62,6 +63,15 @@ sleep 1
 client_and_children() { echo "$client_PID" $(pgrep -P "$client_PID" || true); }
 killed=$(stop_after kill -KILL $(client_and_children))
 [ "$killed" -le $((timeout_ms + slack_ms)) ] || fail "killed client: stop after $killed ms"
-echo "watchdog: client killed (SIGKILL) with Left held: 9 on the server's port after $killed ms"
+echo "watchdog: client and its stop guard killed (SIGKILL) with Left held: 9 on the server's port after $killed ms"
+
+# Killed alone: its stop guard relays the stop at once.
+start_station guarded --listen-port "$(free_port)" --server-port "$SERVER_LISTEN_PORT" --safe-stop
+click guarded Connexion Reseau Client Clavier
+steering=guarded
+relayed=$(stop_after kill -KILL "$guarded_PID")
+[ "$relayed" -le "$timeout_ms" ] || fail "killed client with its guard: stop after $relayed ms"
+grep -q "stop relayed to the server" "$E2E_DIR/guarded.log" || fail "the stop guard did not relay"
+echo "watchdog: client killed (SIGKILL) with Left held, its stop guard alive: 9 on the server's port after $relayed ms"
 echo "watchdog: server's port: $(port_bytes "$server_PORT_FILE")"
 echo "watchdog: 1 passed, 0 failed"
