@@ -14,5 +14,11 @@ start_xvfb() {
     return 1
   fi
   rm -f "$fifo"
+  # Named is not yet answering: wait until a client gets through.
+  local _
+  for _ in $(seq 50); do
+    DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   printf -v "$1" ':%s' "$number"
 }
