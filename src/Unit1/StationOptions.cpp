@@ -58,8 +58,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         defaultPort);
     const QCommandLineOption safeStop(QStringLiteral("safe-stop"),
                                       QStringLiteral("Stop the base when steering is left unattended: on switching "
-                                                     "to another program while steering with the keyboard, and on "
-                                                     "closing the window while connected."));
+                                                     "to another program while steering with the keyboard, on "
+                                                     "closing the window while connected, and when the station ends "
+                                                     "in any other way (a guard process stays for that). A client "
+                                                     "also repeats its moving order every 200 ms."));
     const QCommandLineOption linkTimeout(QStringLiteral("link-timeout"),
                                          QStringLiteral("As a server, stop the base when a moving order from a "
                                                         "client is followed by no message for MS milliseconds "
