@@ -57,9 +57,9 @@ OrderRepeater::OrderRepeater(TForm1 &form) : QObject(&form), form_(form)
 // still then, so the order is no longer confirmed.
 void OrderRepeater::onPeriod()
 {
-    // After a gap (the process was stopped, the thread held up), the order
-    // may be stale: the ticks get one period to relay what is held now.
-    if (sinceLastPeriod_.restart() > 2 * periodMs)
+    // After a long gap (the process was stopped, the thread held up), the
+    // order may be stale: the ticks get one period to relay what is held now.
+    if (sinceLastPeriod_.restart() > staleAfterMs)
         return;
     if (form_.NMMsg->Busy() || QApplication::activeModalWidget() || !isMovingCode(form_.LastRelayed))
         return;

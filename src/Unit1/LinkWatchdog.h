@@ -20,6 +20,8 @@ class TForm1;
 class OrderRepeater : public QObject {
 public:
     static constexpr int periodMs = 200;
+    // A period that comes this late follows a freeze, not a busy moment.
+    static constexpr int staleAfterMs = 1000;
 
     explicit OrderRepeater(TForm1 &form);
 
