@@ -10,11 +10,12 @@ lose_display_steering() {
   # shellcheck disable=SC2086
   start_station one --listen-port "$(free_port)" $1
   click one Connexion Clavier
-  keys one keydown Left sleep 30 &
+  hold_key one Left
   wait_for_code "$one_PORT_FILE" 7
   kill -KILL "$one_XVFB"
   local status=0
   wait "$one_PID" 2>/dev/null || status=$?
+  release_key one Left
   echo "lostdisplay: ${1:-default}: X server killed with Left held, station exit $status," \
     "port ends '$(port_bytes "$one_PORT_FILE" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'" >&2
   last_code "$one_PORT_FILE"
@@ -25,12 +26,13 @@ lose_display_steering "" >/dev/null
 
 # A client with --safe-stop relays the stop; its server has no timeout of its own.
 start_paired_stations "" "--safe-stop"
-keys client keydown Left sleep 30 &
+hold_key client Left
 wait_for_code "$server_PORT_FILE" 7
 kill -KILL "$client_XVFB"
 start=$(date +%s%N)
 wait_for_code "$server_PORT_FILE" 9
 echo "lostdisplay: client's X server killed with Left held: 9 on the server's port after" \
   "$((($(date +%s%N) - start) / 1000000)) ms (relayed by the client's stop guard)"
+release_key client Left
 grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed"
 echo "lostdisplay: 1 passed, 0 failed"

@@ -6,7 +6,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_DIR=$(mktemp -d)
 E2E_PIDS=()
-trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+# A stopped process takes its signal only once continued.
+trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; kill -CONT "$p" 2>/dev/null || true; done
+      wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -116,6 +118,22 @@ keys() {
   local name=$1; shift
   local display_var="${name}_DISPLAY"
   DISPLAY=${!display_var} xdotool "$@"
+}
+
+# hold_key NAME KEY: holds KEY down on station NAME's display, in the
+# background, until release_key; the holder's output goes nowhere, so that a
+# caller reading this shell's output does not wait for it.
+hold_key() {
+  local display_var="${1}_DISPLAY"
+  DISPLAY=${!display_var} xdotool keydown "$2" sleep 60 >/dev/null 2>&1 &
+  HELD_PID=$!
+}
+
+# release_key NAME KEY: ends the hold (the X server may be gone by then).
+release_key() {
+  kill "$HELD_PID" 2>/dev/null || true
+  wait "$HELD_PID" 2>/dev/null || true
+  keys "$1" keyup "$2" 2>/dev/null || true
 }
 
 # port_bytes FILE: the codes written so far, as decimal numbers on one line.

@@ -32,21 +32,16 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # runs ACTION, and prints the milliseconds from ACTION to the 9 on the
 # server's port.
 stop_after() {
-  keys "$steering" keydown Left sleep 30 &
-  local holder=$! size start
-  for _ in $(seq 200); do
-    [ "$(port_bytes "$server_PORT_FILE" | awk '{print $NF}')" = 7 ] && break
-    sleep 0.05
-  done
-  [ "$(port_bytes "$server_PORT_FILE" | awk '{print $NF}')" = 7 ] || fail "Left did not reach the server"
-  size=$(stat -c %s "$server_PORT_FILE")
+  hold_key "$steering" Left
+  local start
+  wait_for_code "$server_PORT_FILE" 7
   start=$(now_ms)
   "$@"
-  while [ "$(stat -c %s "$server_PORT_FILE")" -le "$size" ] && [ $(($(now_ms) - start)) -lt 5000 ]; do :; done
+  # Repeats may still land before ACTION takes effect: the first 9 counts.
+  while [ "$(last_code "$server_PORT_FILE")" != 9 ] && [ $(($(now_ms) - start)) -lt 5000 ]; do :; done
   elapsed=$(($(now_ms) - start))
-  kill "$holder" 2>/dev/null || true
-  keys "$steering" keyup Left
-  [ "$(port_bytes "$server_PORT_FILE" | awk '{print $NF}')" = 9 ] || fail "no stop after '$*' ($(port_bytes "$server_PORT_FILE"))"
+  release_key "$steering" Left
+  [ "$(last_code "$server_PORT_FILE")" = 9 ] || fail "no stop after '$*' ($(port_bytes "$server_PORT_FILE"))"
   echo "$elapsed"
 }
 

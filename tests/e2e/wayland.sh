@@ -77,8 +77,7 @@ run_case() {
   [ "$VIEW_X $VIEW_Y" = "$before" ] || fail "the window moved from $before to $VIEW_X $VIEW_Y"
 
   click_control Connexion Clavier
-  xdotool keydown Left sleep 30 &
-  local holder=$!
+  hold_key wl Left
   for _ in $(seq 100); do
     [ "$(port_bytes "$file" | awk '{print $NF}')" = 7 ] && break
     sleep 0.05
@@ -88,7 +87,7 @@ run_case() {
   local status=0
   wait "$station" 2>/dev/null || status=$?
   sleep 0.3
-  kill "$holder" 2>/dev/null || true
+  release_key wl Left
   echo "wayland: safe stop $1: compositor killed with Left held, station exit $status," \
     "port ends '$(port_bytes "$file" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'" >&2
   port_bytes "$file" | awk '{print $NF}'
