@@ -55,16 +55,21 @@ free_port() {
 # and ${NAME}_PID.
 start_station() {
   local name=$1; shift
-  start_display "$name"
-  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window=""
-  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
-    >"$E2E_DIR/$name.log" 2>&1 &
-  E2E_PIDS+=($!)
-  printf -v "${name}_PID" '%s' "$!"
-  for _ in $(seq 300); do
-    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && [ -s "$file" ] && break
-    sleep 0.1
+  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window="" attempt
+  # A display another program on this machine takes away before the station
+  # connects is replaced, once.
+  for attempt in 1 2; do
+    start_display "$name"
+    DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
+      >"$E2E_DIR/$name.log" 2>&1 &
+    E2E_PIDS+=($!)
+    printf -v "${name}_PID" '%s' "$!"
+    for _ in $(seq 300); do
+      window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
+      [ -n "$window" ] && [ -s "$file" ] && break 2
+      grep -q "could not connect to display" "$E2E_DIR/$name.log" && break
+      sleep 0.1
+    done
   done
   [ -n "$window" ] || fail "$name: no window (log: $(cat "$E2E_DIR/$name.log"))"
   printf -v "${name}_WINDOW" '%s' "$window"
