@@ -5,10 +5,10 @@ BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
 
 # lose_display_steering OPTIONS: one station steering with Left held when
-# its X server dies; prints the port's last code.
+# its X server dies; sets LAST_CODE to the port's last code.
 lose_display_steering() {
   # shellcheck disable=SC2086
-  start_station one --listen-port "$(free_port)" $1
+  start_station one --listen-port "$(free_port)" ${1:-}
   click one Connexion Clavier
   hold_key one Left
   wait_for_code "$one_PORT_FILE" 7
@@ -17,12 +17,13 @@ lose_display_steering() {
   wait "$one_PID" 2>/dev/null || status=$?
   release_key one Left
   echo "lostdisplay: ${1:-default}: X server killed with Left held, station exit $status," \
-    "port ends '$(port_bytes "$one_PORT_FILE" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'" >&2
-  last_code "$one_PORT_FILE"
+    "port ends '$(port_bytes "$one_PORT_FILE" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'"
+  LAST_CODE=$(last_code "$one_PORT_FILE")
 }
 
-[ "$(lose_display_steering --safe-stop)" = 9 ] || fail "with --safe-stop the base was left moving"
-lose_display_steering "" >/dev/null
+lose_display_steering --safe-stop
+[ "$LAST_CODE" = 9 ] || fail "with --safe-stop the base was left moving"
+lose_display_steering ""
 
 # A client with --safe-stop relays the stop; its server has no timeout of its own.
 start_paired_stations "" "--safe-stop"

@@ -55,7 +55,8 @@ click_control() {
 }
 
 # run_case SAFE_STOP: one station on one compositor, through maximise and
-# the compositor's end with Left held; prints the port's last code.
+# the compositor's end with Left held; sets LAST_CODE to the port's last code.
+# (Run in this shell, not in a subshell, so that the cleanup knows its processes.)
 run_case() {
   start_weston
   local file="$E2E_DIR/wayland-$1.port"
@@ -89,11 +90,11 @@ run_case() {
   sleep 0.3
   release_key wl Left
   echo "wayland: safe stop $1: compositor killed with Left held, station exit $status," \
-    "port ends '$(port_bytes "$file" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'" >&2
-  port_bytes "$file" | awk '{print $NF}'
+    "port ends '$(port_bytes "$file" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'"
+  LAST_CODE=$(last_code "$file")
 }
 
-last=$(run_case on)
-[ "$last" = 9 ] || fail "with --safe-stop the port ends with $last"
-run_case off >/dev/null
+run_case on
+[ "$LAST_CODE" = 9 ] || fail "with --safe-stop the port ends with $LAST_CODE"
+run_case off
 echo "wayland: 1 passed, 0 failed"
