@@ -160,6 +160,10 @@ void TForm1::connectHandlers()
 // view set up its surfaces and place the picture, so the placement wins.
 bool TForm1::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show && !shown_) {
+        shown_ = true;
+        keepOneSize();
+    }
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         runHandler([this] {

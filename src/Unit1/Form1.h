@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+class LinkTimeout;
+class OrderRepeater;
 class QGroupBox;
 class TDXDraw;
 class TDXImageList;
@@ -83,8 +85,18 @@ public:
     bool steersBase() const;
     bool relaysToServer() const;
     bool servesClient() const;
-    // Off by default: see Form1SafeStop.cpp.
+    // Off by default: see Form1SafeStop.cpp. On, a client also repeats the
+    // moving order it relays (OrderRepeater).
     void SetSafeStop(bool on);
+    // 0 (the default) for none: see LinkTimeout.
+    void SetLinkTimeout(int milliseconds);
+
+    // Sends a text to the server station named in the network panel, as this
+    // station's nickname. Throws the message client's errors.
+    void sendToServer(const QString &text);
+    // Relays a stop for a moving order relayed last; a failure goes to
+    // standard error only, since nobody may be there to answer an error box.
+    void relayStopBestEffort();
 
 protected:
     bool event(QEvent *event) override;
@@ -96,23 +108,26 @@ private:
     void buildControls();
     void connectHandlers();
     void keepNetworkPanelLook();
+    void keepOneSize();
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);
     void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
-    void sendToServer(const QString &text);
     void steer(const std::function<void(std::uint8_t)> &order);
+    bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
-    void relayStopBestEffort();
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();
     const char *networkStatusLine() const;
 
     bool activated_ = false;
+    bool shown_ = false;
     bool safeStop_ = false;
+    OrderRepeater *orderRepeater_ = nullptr; // while the safe stop is on
+    LinkTimeout *linkTimeout_ = nullptr;     // while a link timeout is set
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;

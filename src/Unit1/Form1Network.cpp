@@ -1,7 +1,9 @@
 #include "Form1.h"
 
+#include "LinkWatchdog.h"
 #include "Relay.h"
 #include "SendToBase.h"
+#include "StopGuard.h"
 #include "TNMMSGServ.h"
 #include "TNMMsg.h"
 
@@ -37,6 +39,7 @@ void TForm1::RelayToServer(std::uint8_t code)
         return;
     sendToServer(commandMessage(code));
     LastRelayed = code;
+    noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
 }
 
 void TForm1::Edit1KeyPress(QChar key)
@@ -54,6 +57,8 @@ void TForm1::NMMsgConnectionFailed() { Memo1->appendPlainText(QStringLiteral("NM
 
 void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
 {
+    if (linkTimeout_)
+        linkTimeout_->heard();
     if (!isCommandMessage(sMsg)) {
         Memo1->appendPlainText(chatLine(sFrom, sMsg));
         return;

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CommandCodes.h"
+#include "LinkWatchdog.h"
 #include "SendToBase.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 // With the safe stop on, the station stops its base when it would otherwise
 // leave a moving order latched with nobody in control: when the operator
@@ -19,10 +21,20 @@ void TForm1::SetSafeStop(bool on)
     if (on == safeStop_)
         return;
     safeStop_ = on;
-    if (on)
+    if (on) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TForm1::safeStopOnDeactivation);
-    else
+        orderRepeater_ = new OrderRepeater(*this);
+    } else {
         disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TForm1::safeStopOnDeactivation);
+        delete std::exchange(orderRepeater_, nullptr);
+    }
+}
+
+void TForm1::SetLinkTimeout(int milliseconds)
+{
+    delete std::exchange(linkTimeout_, nullptr);
+    if (milliseconds > 0)
+        linkTimeout_ = new LinkTimeout(*this, milliseconds);
 }
 
 void TForm1::safeStopOnDeactivation(Qt::ApplicationState state)
@@ -51,7 +63,6 @@ void TForm1::stopLatchedBase()
         SendToBase(CodeStop);
 }
 
-// Nobody may be there to answer an error box: a failure is only logged.
 void TForm1::relayStopBestEffort()
 {
     if (!isMovingCode(LastRelayed))

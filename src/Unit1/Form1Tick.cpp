@@ -116,6 +116,8 @@ void TForm1::DrawOverlay()
 // of boxes that would keep the operator from "Deconnexion" or "Souris".
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (keepSteeringKeyOffPanel(watched, event))
+        return true;
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (!typed.isEmpty())

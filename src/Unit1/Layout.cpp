@@ -44,6 +44,27 @@ const ControlSpec layout[] = {
 };
 // clang-format on
 
+// Where a control's parent stands in the window: its group box, or the window itself.
+QPoint parentOrigin(const ControlSpec &spec)
+{
+    for (const ControlSpec &row : layout) {
+        const auto *group = std::get_if<QGroupBox * TForm1::*>(&row.member);
+        if (spec.parent && group && *group == spec.parent)
+            return row.geometry.topLeft();
+    }
+    return {};
+}
+
 } // namespace
 
 std::span<const ControlSpec> formLayout() { return layout; }
+
+QString layoutCentres()
+{
+    QString lines;
+    for (const ControlSpec &spec : layout) {
+        const QPoint centre = parentOrigin(spec) + spec.geometry.center();
+        lines += QStringLiteral("%1 %2 %3\n").arg(QString::fromUtf8(spec.name)).arg(centre.x()).arg(centre.y());
+    }
+    return lines;
+}

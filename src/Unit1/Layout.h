@@ -3,6 +3,7 @@
 #include "TDXDraw.h"
 
 #include <QRect>
+#include <QString>
 
 #include <span>
 #include <variant>
@@ -35,6 +36,10 @@ struct ControlSpec {
 };
 
 std::span<const ControlSpec> formLayout();
+
+// Each control's name and centre in window coordinates, one control a line
+// ("Button1 668 44"): where a script clicks to reach it.
+QString layoutCentres();
 
 // Client area of the window; it cannot be resized. The view fills its height.
 inline constexpr int formClientWidth = 757;

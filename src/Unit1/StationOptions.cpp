@@ -1,5 +1,7 @@
 #include "StationOptions.h"
 
+#include "Layout.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -18,6 +20,18 @@ std::optional<quint16> tcpPort(const QString &text)
     if (!ok || value == 0 || value > 65535)
         return std::nullopt;
     return static_cast<quint16>(value);
+}
+
+// An hour: far beyond any use, and well inside a timer's range.
+constexpr int maxLinkTimeoutMs = 3'600'000;
+
+std::optional<int> linkTimeoutMs(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > maxLinkTimeoutMs)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -44,9 +58,19 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         defaultPort);
     const QCommandLineOption safeStop(QStringLiteral("safe-stop"),
                                       QStringLiteral("Stop the base when steering is left unattended: on switching "
-                                                     "to another program while steering with the keyboard, and on "
-                                                     "closing the window while connected."));
-    parser.addOptions({help, version, port, listenPort, serverPort, safeStop});
+                                                     "to another program while steering with the keyboard, on "
+                                                     "closing the window while connected, and when the station ends "
+                                                     "in any other way (a guard process stays for that). A client "
+                                                     "also repeats its moving order every 200 ms."));
+    const QCommandLineOption linkTimeout(QStringLiteral("link-timeout"),
+                                         QStringLiteral("As a server, stop the base when a moving order from a "
+                                                        "client is followed by no message for MS milliseconds "
+                                                        "(off by default)."),
+                                         QStringLiteral("MS"));
+    const QCommandLineOption printLayout(QStringLiteral("print-layout"),
+                                         QStringLiteral("Print each control's name and centre in window "
+                                                        "coordinates, one a line, and exit."));
+    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, printLayout});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -54,6 +78,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("Usage: basestation [options]\n") + parser.helpText().section('\n', 1), 0};
     if (parser.isSet(version))
         return {std::nullopt, QStringLiteral("basestation " BASESTATION_VERSION "\n"), 0};
+    if (parser.isSet(printLayout))
+        return {std::nullopt, layoutCentres(), 0};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
@@ -68,5 +94,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.listenPort = *listen;
     options.serverPort = *server;
     options.safeStop = parser.isSet(safeStop);
+    if (parser.isSet(linkTimeout)) {
+        const std::optional<int> ms = linkTimeoutMs(parser.value(linkTimeout));
+        if (!ms)
+            return failure(QStringLiteral("bad --link-timeout '%1' (expected 1 to %2 milliseconds)")
+                               .arg(parser.value(linkTimeout))
+                               .arg(maxLinkTimeoutMs));
+        options.linkTimeoutMs = *ms;
+    }
     return {options, {}, 0};
 }

@@ -13,6 +13,7 @@ struct StationOptions {
     quint16 listenPort = wire::stationPort;
     quint16 serverPort = wire::stationPort;
     bool safeStop = false;
+    int linkTimeoutMs = 0; // 0: none
 };
 
 struct ParsedCommandLine {

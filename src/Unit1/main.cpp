@@ -2,9 +2,11 @@
 #include "PortBackend.h"
 #include "SendToBase.h"
 #include "StationOptions.h"
+#include "StopGuard.h"
 #include "TApplication.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -36,12 +38,15 @@ int main(int argc, char **argv)
     }
     if (!port.warning.empty())
         std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
-    setBasePort(port.port.get());
+    // Forked before the toolkit starts any thread.
+    const std::unique_ptr<StopGuard> guard = parsed.options->safeStop ? StopGuard::start(*port.port) : nullptr;
+    setBasePort(guard ? &guard->port() : port.port.get());
 
     TApplication app(argc, argv);
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
+    form.SetLinkTimeout(parsed.options->linkTimeoutMs);
     form.show();
     form.activateWindow();
     const int status = app.exec();

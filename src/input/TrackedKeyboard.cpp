@@ -1,32 +1,11 @@
 #include "TrackedKeyboard.h"
 
-#include "VirtualKeyNames.h"
+#include "QtKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
-
-namespace {
-
-std::vector<PlatformKey> qtKeysOf(VirtualKey vk)
-{
-    std::vector<PlatformKey> keys;
-    for (QKeyCombination k : namesOf(vk).qtKeys)
-        if (k.key() != Qt::Key_unknown)
-            keys.push_back(PlatformKey(k.toCombined()));
-    return keys;
-}
-
-// Shift, Control and the rest do not change which key is held; only the
-// keypad flag tells keypad 8 from the main row's 8.
-PlatformKey platformKeyOf(const QKeyEvent &e)
-{
-    const auto keypadFlag = e.modifiers() & Qt::KeypadModifier;
-    return PlatformKey(QKeyCombination(keypadFlag, Qt::Key(e.key())).toCombined());
-}
-
-} // namespace
 
 TrackedKeyboard::TrackedKeyboard(QWidget *mainWindow)
     : mainWindow_(mainWindow), bound_(bindKeys(qtKeysOf)), held_(bound_.size(), false)

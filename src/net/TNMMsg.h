@@ -29,6 +29,8 @@ public:
     // Returns the reply (16 bytes, fewer when the server closed first, empty
     // when the application quit during the wait). Throws ESockError.
     QByteArray SendMsg(const QString &text);
+    // A send is in progress: a call of SendMsg would be refused.
+    bool Busy() const { return phase_ != Phase::Idle; }
 
 private:
     enum class Phase { Idle, SettingUp, Connected };

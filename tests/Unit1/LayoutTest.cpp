@@ -1,3 +1,4 @@
+#include "Layout.h"
 #include "FormFixture.h"
 
 #include <QGroupBox>
@@ -81,6 +82,23 @@ TEST_F(FormFixture, EveryControlStandsWhereTheLayoutPutsIt)
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
+// Scripts click where the printed layout says: there must stand the control
+// it names, as the window has really built it.
+TEST_F(FormFixture, ThePrintedCentresAreThoseOfTheBuiltControls)
+{
+    const QStringList lines = layoutCentres().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), std::size(controls) + 1) << "every control and the view";
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QStringList fields = line.split(' ');
+        ASSERT_EQ(fields.size(), 3);
+        auto *w = form->findChild<QWidget *>(fields[0]);
+        ASSERT_NE(w, nullptr);
+        const QPoint centre(fields[1].toInt(), fields[2].toInt());
+        EXPECT_EQ(w->mapTo(form.get(), w->rect().center()), centre);
+    }
+}
+
 TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
 {
     EXPECT_EQ(form->size(), QSize(757, 412));
@@ -90,6 +108,15 @@ TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(form->DXDraw->geometry(), QRect(0, 0, 481, 412));
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Station de commande de la base — port recording"));
+}
+
+TEST_F(FormFixture, AMaximiseIsUndoneAndTheWindowKeepsItsOneSize)
+{
+    form->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowNoState; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->maximumSize() == QSize(757, 412); }, 2000));
+    EXPECT_EQ(form->size(), QSize(757, 412));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
 }
 
 TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)

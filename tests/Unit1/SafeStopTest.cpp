@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -106,7 +107,10 @@ TEST_P(SafeStop, AClientRelaysOneStopWhenLeftOnlyWhenOn)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 3000));
         QTest::qWait(200); // time for another order, or any order when off
     }
-    EXPECT_EQ(port.take(), GetParam() ? Bytes{9} : Bytes{});
+    // On, the client also repeats its 7 until the stop.
+    Bytes relayed = port.take();
+    relayed.erase(relayed.begin(), std::find_if(relayed.begin(), relayed.end(), [](auto c) { return c != 7; }));
+    EXPECT_EQ(relayed, GetParam() ? Bytes{9} : Bytes{});
 }
 
 INSTANTIATE_TEST_SUITE_P(OffAndOn, SafeStop, testing::Bool(),

@@ -2,10 +2,13 @@
 # private Xvfb of its own so that their windows, pointers and keyboards
 # never meet. Source it with BASESTATION set to the program.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_DIR=$(mktemp -d)
 E2E_PIDS=()
-trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+# A stopped process takes its signal only once continued.
+trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; kill -CONT "$p" 2>/dev/null || true; done
+      wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -16,14 +19,23 @@ fail() {
   exit 1
 }
 
-# start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY.
+# start_display NAME: starts an Xvfb and sets ${NAME}_DISPLAY and ${NAME}_XVFB (its pid).
 start_display() {
-  local fifo="$E2E_DIR/$1.fifo" number
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
-  printf -v "${1}_DISPLAY" ':%s' "$number"
+  start_xvfb "${1}_DISPLAY" || fail "Xvfb did not start"
+  E2E_PIDS+=("$XVFB_PID")
+  printf -v "${1}_XVFB" '%s' "$XVFB_PID"
+}
+
+# last_code FILE: the last code written to the port file.
+last_code() { port_bytes "$1" | awk '{print $NF}'; }
+
+# wait_for_code FILE CODE: waits up to 10 s for CODE to be the last code in FILE.
+wait_for_code() {
+  for _ in $(seq 200); do
+    [ "$(last_code "$1")" = "$2" ] && return
+    sleep 0.05
+  done
+  fail "the port never ended with $2 ($(port_bytes "$1"))"
 }
 
 # free_port: a TCP port nothing on this machine listens on now, below the
@@ -39,40 +51,68 @@ free_port() {
 }
 
 # start_station NAME ARGS...: runs basestation on its own display with a
-# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW and ${NAME}_PORT_FILE.
+# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW, ${NAME}_PORT_FILE
+# and ${NAME}_PID.
 start_station() {
   local name=$1; shift
-  start_display "$name"
-  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window=""
-  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
-    >"$E2E_DIR/$name.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for _ in $(seq 300); do
-    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && [ -s "$file" ] && break
-    sleep 0.1
+  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window="" attempt
+  # A display another program on this machine takes away before the station
+  # connects is replaced, once.
+  for attempt in 1 2; do
+    start_display "$name"
+    DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
+      >"$E2E_DIR/$name.log" 2>&1 &
+    E2E_PIDS+=($!)
+    printf -v "${name}_PID" '%s' "$!"
+    for _ in $(seq 300); do
+      window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
+      [ -n "$window" ] && [ -s "$file" ] && break 2
+      grep -q "could not connect to display" "$E2E_DIR/$name.log" && break
+      sleep 0.1
+    done
   done
   [ -n "$window" ] || fail "$name: no window (log: $(cat "$E2E_DIR/$name.log"))"
   printf -v "${name}_WINDOW" '%s' "$window"
   printf -v "${name}_PORT_FILE" '%s' "$file"
 }
 
-# The layout's controls, as centres in window coordinates.
-declare -A AT=(
-  [Connexion]="668 44" [Deconnexion]="668 76" [Quitter]="709 196"
-  [Autonome]="672 112" [Ordinateur]="672 136" [Reseau]="672 160"
-  [Haut]="540 44" [Gauche]="508 76" [Droite]="572 76" [Bas]="540 108" [Stop]="540 76"
-  [Souris]="524 144" [Clavier]="565 168"
-  [Serveur]="568 335" [Client]="680 335"
+# Where each control stands, as the program's own layout says: "NAME X Y"
+# lines, centres in window coordinates.
+declare -A CENTRE=()
+while read -r control x y; do
+  CENTRE[$control]="$x $y"
+done < <("$BASESTATION" --print-layout)
+[ -n "${CENTRE[Button1]:-}" ] || fail "no layout from $BASESTATION --print-layout"
+
+# The scripts' names for the controls they click.
+declare -A CONTROL=(
+  [Connexion]=Button1 [Deconnexion]=Button3 [Quitter]=Button2
+  [Autonome]=RadioButton3 [Ordinateur]=RadioButton4 [Reseau]=RadioButton5
+  [Haut]=Button6 [Gauche]=Button7 [Droite]=Button8 [Bas]=Button9 [Stop]=Button10
+  [Souris]=Button11 [Clavier]=Button12 [Serveur]=RadioButton1 [Client]=RadioButton2
+  [Msg]=Edit1
 )
 
-# click NAME CONTROL...: clicks each control of station NAME in turn.
+# centre_of CONTROL: the control's centre in window coordinates.
+centre_of() {
+  local at=${CENTRE[${CONTROL[$1]:-$1}]:-}
+  [ -n "$at" ] || fail "no control '$1' in the layout"
+  echo "$at"
+}
+
+# hold_time: how long a finger keeps a button down, 50 to 200 ms.
+hold_time() { printf '0.%03d' $((50 + RANDOM % 151)); }
+
+# click NAME CONTROL...: clicks each control of station NAME in turn as a
+# person does: press, hold, release.
 click() {
   local name=$1; shift
-  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control
+  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control at
   for control in "$@"; do
+    at=$(centre_of "$control")
     # shellcheck disable=SC2086
-    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" ${AT[$control]} click 1
+    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" $at \
+      mousedown 1 sleep "$(hold_time)" mouseup 1
     sleep 0.15
   done
 }
@@ -83,6 +123,22 @@ keys() {
   local name=$1; shift
   local display_var="${name}_DISPLAY"
   DISPLAY=${!display_var} xdotool "$@"
+}
+
+# hold_key NAME KEY: holds KEY down on station NAME's display, in the
+# background, until release_key; the holder's output goes nowhere, so that a
+# caller reading this shell's output does not wait for it.
+hold_key() {
+  local display_var="${1}_DISPLAY"
+  DISPLAY=${!display_var} xdotool keydown "$2" sleep 60 >/dev/null 2>&1 &
+  HELD_PID=$!
+}
+
+# release_key NAME KEY: ends the hold (the X server may be gone by then).
+release_key() {
+  kill "$HELD_PID" 2>/dev/null || true
+  wait "$HELD_PID" 2>/dev/null || true
+  keys "$1" keyup "$2" 2>/dev/null || true
 }
 
 # port_bytes FILE: the codes written so far, as decimal numbers on one line.
@@ -100,13 +156,16 @@ expect_port() {
   [ "$(port_bytes "$file")" = "$expected" ] || fail "port holds '$(port_bytes "$file")', expected '$expected'"
 }
 
-# start_paired_stations: a station "server" serving its base over the network
-# and a station "client" steering it with the keyboard, on loopback.
+# start_paired_stations [SERVER-OPTIONS [CLIENT-OPTIONS]]: a station "server"
+# serving its base over the network and a station "client" steering it with
+# the keyboard, on loopback; each OPTIONS is one word list. Sets
+# SERVER_LISTEN_PORT.
 start_paired_stations() {
-  local server_port
-  server_port=$(free_port)
-  start_station server --listen-port "$server_port"
-  start_station client --listen-port "$(free_port)" --server-port "$server_port"
+  SERVER_LISTEN_PORT=$(free_port)
+  # shellcheck disable=SC2086
+  start_station server --listen-port "$SERVER_LISTEN_PORT" ${1:-}
+  # shellcheck disable=SC2086
+  start_station client --listen-port "$(free_port)" --server-port "$SERVER_LISTEN_PORT" ${2:-}
   click server Connexion Reseau Serveur
   click client Connexion Reseau Client Clavier
   sleep 0.5

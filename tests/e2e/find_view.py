@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Prints where the station's view stands on the screen of $DISPLAY, as "X Y"
+of its top-left corner: the first place, left of LIMIT_X, where a row holds
+481 black pixels in a row, walked up its centre column to the view's top.
+Under a Wayland compositor no client can tell where its window stands."""
+import subprocess
+import sys
+
+VIEW_WIDTH = 481
+
+
+def main():
+    limit = int(sys.argv[1])
+    shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    magic, size, maxval, pixels = shot.split(b"\n", 3)
+    width, height = map(int, size.split())
+    assert magic == b"P6" and maxval == b"255"
+
+    def black(x, y):
+        i = 3 * (y * width + x)
+        return pixels[i:i + 3] == b"\0\0\0"
+
+    for y in range(height):
+        run = 0
+        for x in range(min(width, limit)):
+            run = run + 1 if black(x, y) else 0
+            if run == VIEW_WIDTH:
+                left = x - run + 1
+                while y > 0 and black(left + VIEW_WIDTH // 2, y - 1):
+                    y -= 1
+                print(left, y)
+                return 0
+    return 1
+
+
+sys.exit(main())

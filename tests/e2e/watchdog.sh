@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The link watchdog between two real stations on loopback: a client with
+# --safe-stop, a server with --link-timeout. A normal session gives the
+# server's base no order beyond the operator's; a client frozen or killed
+# while Left is held leaves the server's base stopped.
+BASESTATION=$1
+source "$(dirname "$0")/stations.sh"
+timeout_ms=500
+# One frame, and the time a loaded machine takes to see the byte.
+slack_ms=250
+
+start_paired_stations "--link-timeout $timeout_ms --safe-stop" "--safe-stop"
+expect_port "$server_PORT_FILE" "0 1 2 9"
+
+# Hold, release, chat: only the operator's orders, the held one repeated.
+keys client keydown Left sleep 1.2 keyup Left
+click client Msg
+# (no h, j, k or l: typed into the chat line they steer too)
+keys client type --delay 120 "bravo"
+keys client keydown Return sleep 0.1 keyup Return
+sleep 1
+codes=$(port_bytes "$server_PORT_FILE")
+shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')
+[ "$shape" = "0 1 2 9 7 9 " ] || fail "normal session: the server's port ran '$shape' ($codes)"
+sevens=$(tr ' ' '\n' <<<"$codes" | grep -c '^7$' || true)
+[ "$sevens" -ge 5 ] || fail "normal session: $sevens sevens, expected the order and its repeats"
+echo "watchdog: normal session, server's port: $codes"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# stop_after ACTION...: holds Left on the client until the server has it,
+# runs ACTION, and prints the milliseconds from ACTION to the 9 on the
+# server's port.
+stop_after() {
+  hold_key "$steering" Left
+  local start
+  wait_for_code "$server_PORT_FILE" 7
+  start=$(now_ms)
+  "$@"
+  # Repeats may still land before ACTION takes effect: the first 9 counts.
+  while [ "$(last_code "$server_PORT_FILE")" != 9 ] && [ $(($(now_ms) - start)) -lt 5000 ]; do :; done
+  elapsed=$(($(now_ms) - start))
+  release_key "$steering" Left
+  [ "$(last_code "$server_PORT_FILE")" = 9 ] || fail "no stop after '$*' ($(port_bytes "$server_PORT_FILE"))"
+  echo "$elapsed"
+}
+
+steering=client
+# Frozen: the link stays up, the orders stop.
+frozen=$(stop_after kill -STOP "$client_PID")
+[ "$frozen" -le $((timeout_ms + slack_ms)) ] || fail "frozen client: stop after $frozen ms"
+[ "$frozen" -ge $((timeout_ms - 210)) ] || fail "frozen client: stop after only $frozen ms"
+echo "watchdog: client frozen (SIGSTOP) with Left held: 9 on the server's port after $frozen ms"
+kill -CONT "$client_PID"
+sleep 1
+
+# Killed, with nothing of the client left to say goodbye.
+client_and_children() { echo "$client_PID" $(pgrep -P "$client_PID" || true); }
+killed=$(stop_after kill -KILL $(client_and_children))
+[ "$killed" -le $((timeout_ms + slack_ms)) ] || fail "killed client: stop after $killed ms"
+echo "watchdog: client and its stop guard killed (SIGKILL) with Left held: 9 on the server's port after $killed ms"
+
+# Killed alone: its stop guard relays the stop at once.
+start_station guarded --listen-port "$(free_port)" --server-port "$SERVER_LISTEN_PORT" --safe-stop
+click guarded Connexion Reseau Client Clavier
+steering=guarded
+relayed=$(stop_after kill -KILL "$guarded_PID")
+[ "$relayed" -le "$timeout_ms" ] || fail "killed client with its guard: stop after $relayed ms"
+grep -q "stop relayed to the server" "$E2E_DIR/guarded.log" || fail "the stop guard did not relay"
+echo "watchdog: client killed (SIGKILL) with Left held, its stop guard alive: 9 on the server's port after $relayed ms"
+echo "watchdog: server's port: $(port_bytes "$server_PORT_FILE")"
+echo "watchdog: 1 passed, 0 failed"
