@@ -1,23 +1,14 @@
 #include "StationOptions.h"
 
+#include "CommandLine.h"
+
 #include <QCommandLineParser>
 
 namespace {
 
-constexpr int usageError = 2;
-
 ParsedCommandLine failure(const QString &message)
 {
-    return {std::nullopt, QStringLiteral("basestation: %1\nTry 'basestation --help'.\n").arg(message), usageError};
-}
-
-std::optional<quint16> tcpPort(const QString &text)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || value == 0 || value > 65535)
-        return std::nullopt;
-    return static_cast<quint16>(value);
+    return {std::nullopt, cli::usageErrorText(QStringLiteral("basestation"), message), cli::usageErrorStatus};
 }
 
 } // namespace
@@ -59,8 +50,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     StationOptions options;
     options.portSpec = parser.value(port);
-    const std::optional<quint16> listen = tcpPort(parser.value(listenPort));
-    const std::optional<quint16> server = tcpPort(parser.value(serverPort));
+    const std::optional<quint16> listen = cli::tcpPort(parser.value(listenPort), 1);
+    const std::optional<quint16> server = cli::tcpPort(parser.value(serverPort), 1);
     if (!listen)
         return failure(QStringLiteral("bad --listen-port '%1' (expected 1 to 65535)").arg(parser.value(listenPort)));
     if (!server)

@@ -1,30 +1,19 @@
 #include "MsgCommandLine.h"
 
+#include "CommandLine.h"
+
 #include <QCommandLineParser>
 
 #include <optional>
 
 namespace {
 
-constexpr int usageError = 2;
-
 const QString usage = QStringLiteral("Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
                                      "       basestation-msg listen [--port P]\n");
 
 ParsedMsgCommandLine failure(const QString &message)
 {
-    return {std::nullopt, QStringLiteral("basestation-msg: %1\nTry 'basestation-msg --help'.\n").arg(message),
-            usageError};
-}
-
-// Listening may take port 0: the system then picks a free one, announced at start.
-std::optional<quint16> tcpPort(const QString &text, uint lowest)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || value < lowest || value > 65535)
-        return std::nullopt;
-    return static_cast<quint16>(value);
+    return {std::nullopt, cli::usageErrorText(QStringLiteral("basestation-msg"), message), cli::usageErrorStatus};
 }
 
 struct Options {
@@ -53,7 +42,7 @@ ParsedMsgCommandLine sendRequest(const QCommandLineParser &parser, const Options
 {
     if (texts.isEmpty())
         return failure(QStringLiteral("send needs at least one TEXT"));
-    const std::optional<quint16> port = tcpPort(parser.value(options.port), 1);
+    const std::optional<quint16> port = cli::tcpPort(parser.value(options.port), 1);
     if (!port)
         return failure(QStringLiteral("bad --port '%1' (expected 1 to 65535)").arg(parser.value(options.port)));
     MsgRequest request;
@@ -72,7 +61,8 @@ ParsedMsgCommandLine listenRequest(const QCommandLineParser &parser, const Optio
         if (parser.isSet(*sendOnly))
             return failure(QStringLiteral("--%1 is for send only").arg(sendOnly->names().constLast()));
     }
-    const std::optional<quint16> port = tcpPort(parser.value(options.port), 0);
+    // Listening may take port 0: the system then picks a free one, announced at start.
+    const std::optional<quint16> port = cli::tcpPort(parser.value(options.port), 0);
     if (!port)
         return failure(QStringLiteral("bad --port '%1' (expected 0 to 65535)").arg(parser.value(options.port)));
     MsgRequest request;
