@@ -21,6 +21,7 @@ QStringList argumentList(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    cli::treatBrokenPipesAsErrors();
     // Options and the port are settled before any window opens, so a bad
     // command line fails at once, also without a display.
     const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));

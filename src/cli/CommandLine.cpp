@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace cli {
@@ -33,5 +34,7 @@ int exitAfterPrinting(const QString &text, int status)
     std::fflush(stream);
     return status;
 }
+
+void treatBrokenPipesAsErrors() { std::signal(SIGPIPE, SIG_IGN); }
 
 } // namespace cli

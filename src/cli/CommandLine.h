@@ -23,4 +23,9 @@ std::optional<quint16> tcpPort(const QString &text, uint lowest);
 // output for status 0, standard error otherwise) and returns the status.
 int exitAfterPrinting(const QString &text, int status);
 
+// A write to a pipe whose reader has gone then fails with EPIPE, which the
+// program handles, instead of killing it on the spot: a station must go on
+// ordering its base, and a sender must send every order it was given.
+void treatBrokenPipesAsErrors();
+
 } // namespace cli

@@ -35,7 +35,10 @@ QString helpText(QCommandLineParser &parser)
 {
     return usage + QStringLiteral("\n") + parser.helpText().section('\n', 1)
            + QStringLiteral("\nsend prints each reply on a line of its own; listen prints each message as\n"
-                            "SENDER :: TEXT, with \\ written \\\\ and every other unprintable byte \\xNN.\n");
+                            "SENDER :: TEXT, with \\ written \\\\ and every other unprintable byte \\xNN.\n"
+                            "\nExit status: 0 done; 1 a send failed (the texts after it are not sent) or the\n"
+                            "port cannot be had; 2 a bad command line; 3 standard output failed (send has\n"
+                            "still sent every text).\n");
 }
 
 ParsedMsgCommandLine sendRequest(const QCommandLineParser &parser, const Options &options, const QStringList &texts)

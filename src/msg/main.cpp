@@ -7,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    cli::treatBrokenPipesAsErrors();
     // The client's waits and the server's hand-overs run on this event loop.
     QCoreApplication app(argc, argv);
     const ParsedMsgCommandLine parsed = parseMsgCommandLine(QCoreApplication::arguments());

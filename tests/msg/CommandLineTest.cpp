@@ -38,7 +38,7 @@ TEST(CommandLine, HelpShowsBothCommandsAndVersionComesFromTheProject)
     EXPECT_TRUE(help.out.startsWith("Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
                                     "       basestation-msg listen [--port P]\n"))
         << help.out.toStdString();
-    for (const char *option : {"--host", "--port", "--name", "--version"})
+    for (const char *option : {"--host", "--port", "--name", "--version", "Exit status: 0"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 
     const MsgRun version = runMsg({"--version"});

@@ -2,6 +2,7 @@
 
 #include "TNMMSGServ.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -82,6 +83,32 @@ TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsen
         EXPECT_EQ(run.out, replyLine.repeated(int(c.arrived.size())));
         EXPECT_EQ(received, c.arrived);
     }
+}
+
+// The stop comes last: an output that nobody reads must not keep it from
+// the base. A pipe whose reader has gone, and a full disk.
+TEST_F(SendTest, EveryMessageGoesOutWhenTheRepliesCannotBeShownAndTheStatusSaysSo)
+{
+    const std::vector<Message> orders{{"Tarvel_", "COM::5"}, {"Tarvel_", "COM::6"}, {"Tarvel_", "COM::9"}};
+    const QString orderArguments = QStringLiteral(" COM::5 COM::6 COM::9");
+
+    const MsgRun piped = runMsgInShell(QStringLiteral("\"$0\" send --port %1").arg(server.listeningPort())
+                                       + orderArguments + QStringLiteral(" | head -1; exit ${PIPESTATUS[0]}"));
+    EXPECT_EQ(piped.status, QProcess::NormalExit);
+    EXPECT_TRUE(piped.exitCode == 3 || piped.exitCode == 0) << "status " << piped.exitCode << " (141: SIGPIPE)";
+    EXPECT_EQ(piped.out, replyLine);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= orders.size(); }, 5000));
+    EXPECT_EQ(received, orders);
+
+    received.clear();
+    const MsgRun full = runMsg(to() << "COM::5"
+                                    << "COM::6"
+                                    << "COM::9",
+                               QStringLiteral("/dev/full"));
+    EXPECT_EQ(full.exitCode, 3);
+    // Said once, not once per reply.
+    EXPECT_EQ(full.err, QStringLiteral("basestation-msg: standard output: No space left on device\n"));
+    EXPECT_EQ(received, orders);
 }
 
 } // namespace
