@@ -85,6 +85,8 @@ public:
     bool servesClient() const;
     // Off by default: see Form1SafeStop.cpp.
     void SetSafeStop(bool on);
+    // Says in the title why the port refuses orders; an empty reason: it takes them.
+    void ShowPortFault(const QString &reason);
 
 protected:
     bool event(QEvent *event) override;
@@ -111,6 +113,7 @@ private:
     void DrawOverlay();
     const char *networkStatusLine() const;
 
+    QString portDescription_;
     bool activated_ = false;
     bool safeStop_ = false;
     // Set when an error ended a tick: the timer then stays paused until the

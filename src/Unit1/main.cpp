@@ -42,9 +42,12 @@ int main(int argc, char **argv)
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
+    setBasePortFaultListener(
+        [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
     form.show();
     form.activateWindow();
     const int status = app.exec();
+    setBasePortFaultListener({});
     setBasePort(nullptr);
     return status;
 }

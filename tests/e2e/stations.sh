@@ -38,22 +38,29 @@ free_port() {
   done
 }
 
+# find_window NAME [FILE]: waits for the window of station NAME (and for FILE,
+# when given, to be written to); sets ${NAME}_WINDOW.
+find_window() {
+  local display_var="${1}_DISPLAY" file=${2:-} window=""
+  for _ in $(seq 300); do
+    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && { [ -z "$file" ] || [ -s "$file" ]; } && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$1: no window"
+  printf -v "${1}_WINDOW" '%s' "$window"
+}
+
 # start_station NAME ARGS...: runs basestation on its own display with a
 # trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW and ${NAME}_PORT_FILE.
 start_station() {
   local name=$1; shift
   start_display "$name"
-  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window=""
+  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port"
   DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
     >"$E2E_DIR/$name.log" 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 300); do
-    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && [ -s "$file" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "$name: no window (log: $(cat "$E2E_DIR/$name.log"))"
-  printf -v "${name}_WINDOW" '%s' "$window"
+  find_window "$name" "$file"
   printf -v "${name}_PORT_FILE" '%s' "$file"
 }
 
