@@ -4,16 +4,32 @@
 
 #include <QCommandLineParser>
 
+#include <cmath>
 #include <optional>
 
 namespace {
 
-const QString usage = QStringLiteral("Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
+const QString usage = QStringLiteral("Usage: basestation-msg send [--host H] [--port P] [--name N] [--timeout S] [--] "
+                                     "TEXT...\n"
                                      "       basestation-msg listen [--port P]\n");
+
+// A day: long enough for any exchange, short enough for the event loop's timers.
+constexpr double longestTimeoutSeconds = 86400;
 
 ParsedMsgCommandLine failure(const QString &message)
 {
     return {std::nullopt, cli::usageErrorText(QStringLiteral("basestation-msg"), message), cli::usageErrorStatus};
+}
+
+// Seconds, fractions allowed, as whole milliseconds rounded up so that a
+// limit never comes early.
+std::optional<int> timeoutMilliseconds(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0 && seconds <= longestTimeoutSeconds))
+        return std::nullopt;
+    return int(std::ceil(seconds * 1000));
 }
 
 struct Options {
@@ -29,6 +45,10 @@ struct Options {
     QCommandLineOption name{QStringLiteral("name"),
                             QStringLiteral("send: the sender's name (%1).").arg(QLatin1String(stationNickname)),
                             QStringLiteral("N"), QString::fromLatin1(stationNickname)};
+    QCommandLineOption timeout{QStringLiteral("timeout"),
+                               QStringLiteral("send: give up a message whose exchange takes more than S seconds "
+                                              "(default: wait as long as it takes)."),
+                               QStringLiteral("S")};
 };
 
 QString helpText(QCommandLineParser &parser)
@@ -49,6 +69,14 @@ ParsedMsgCommandLine sendRequest(const QCommandLineParser &parser, const Options
     if (!port)
         return failure(QStringLiteral("bad --port '%1' (expected 1 to 65535)").arg(parser.value(options.port)));
     MsgRequest request;
+    if (parser.isSet(options.timeout)) {
+        const std::optional<int> timeout = timeoutMilliseconds(parser.value(options.timeout));
+        if (!timeout)
+            return failure(QStringLiteral("bad --timeout '%1' (expected seconds above 0, at most %2)")
+                               .arg(parser.value(options.timeout))
+                               .arg(longestTimeoutSeconds));
+        request.timeoutMs = *timeout;
+    }
     request.host = parser.value(options.host);
     request.port = *port;
     request.name = parser.value(options.name);
@@ -60,7 +88,7 @@ ParsedMsgCommandLine listenRequest(const QCommandLineParser &parser, const Optio
 {
     if (!rest.isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(rest.first()));
-    for (const QCommandLineOption *sendOnly : {&options.host, &options.name}) {
+    for (const QCommandLineOption *sendOnly : {&options.host, &options.name, &options.timeout}) {
         if (parser.isSet(*sendOnly))
             return failure(QStringLiteral("--%1 is for send only").arg(sendOnly->names().constLast()));
     }
@@ -81,7 +109,7 @@ ParsedMsgCommandLine parseMsgCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sends messages to a basestation, or receives them as one does."));
     const Options options;
-    parser.addOptions({options.help, options.version, options.host, options.port, options.name});
+    parser.addOptions({options.help, options.version, options.host, options.port, options.name, options.timeout});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("send or listen."));
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("send: one message per TEXT, in order."),
                                  QStringLiteral("[TEXT...]"));

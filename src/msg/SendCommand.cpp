@@ -13,6 +13,7 @@ int runSend(const MsgRequest &request)
     client.Host = request.host;
     client.Port = request.port;
     client.FromName = request.name;
+    client.TimeOut = request.timeoutMs;
     // Every order goes out even once nobody reads the replies: the last one
     // may be the stop.
     bool outputLost = false;

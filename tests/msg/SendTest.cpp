@@ -2,9 +2,13 @@
 
 #include "TNMMSGServ.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,6 +113,37 @@ TEST_F(SendTest, EveryMessageGoesOutWhenTheRepliesCannotBeShownAndTheStatusSaysS
     // Said once, not once per reply.
     EXPECT_EQ(full.err, QStringLiteral("basestation-msg: standard output: No space left on device\n"));
     EXPECT_EQ(received, orders);
+}
+
+TEST_F(SendTest, WithATimeoutAServerThatRepliesIsWaitedFor)
+{
+    const MsgRun run = runMsg(to() << "--timeout"
+                                   << "5"
+                                   << "COM::9");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, replyLine);
+    EXPECT_EQ(received, (std::vector<Message>{{"Tarvel_", "COM::9"}}));
+}
+
+// A peer that takes the connection and the message, and never replies.
+TEST(SendTimeout, APeerThatNeverRepliesIsGivenUpAfterTheTimeout)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.emplace_back(silent.nextPendingConnection()); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const MsgRun run = runMsg({"send", "--port", QString::number(silent.serverPort()), "--timeout", "0.5", "COM::9"});
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("basestation-msg: 10060:Connection timed out\n"));
+    EXPECT_EQ(run.out, QString());
+    EXPECT_GE(elapsed, 500) << "gave up before its time";
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front()->readAll(), QByteArray("0007Tarvel_0006COM::9")) << "the message itself went out";
 }
 
 } // namespace
