@@ -41,18 +41,13 @@ expect_log() {
   [[ "${lines[-1]}" =~ ^$3$ ]] || fail "$1: last port line '${lines[-1]}'"
 }
 
-# wait_for_status PID: the exit status of a station that is ending.
-wait_for_status() {
-  local status=0
-  wait "$1" || status=$?
-  echo "$status"
-}
-
 # A full disk: the first order, at start-up, is already refused.
 launch full trace:/dev/full
 expect_title full " — LE PORT REFUSE LES ORDRES (No space left on device)"
 click full Connexion Haut Bas Gauche Droite Stop Deconnexion Quitter
-[ "$(wait_for_status "$full_PID")" = 0 ] || fail "full: did not end normally"
+status=0
+wait "$full_PID" || status=$?
+[ "$status" = 0 ] || fail "full: ended with status $status"
 expect_log full "basestation: trace:/dev/full refuses orders (No space left on device): 1 lost, 1 in all" \
   'basestation: trace:/dev/full refuses orders \(No space left on device\): [0-9]+ lost, 8 in all'
 
