@@ -80,7 +80,8 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Station de commande de la base — port %1").arg(portDescription));
+    portDescription_ = portDescription;
+    ShowPortFault({});
     setFont(stationFont());
     setFixedSize(formClientWidth, formClientHeight);
     move(192, 107);
@@ -89,6 +90,14 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     createNetworkComponents(listenPort, serverPort);
     keepNetworkPanelLook();
     connectHandlers();
+}
+
+// A refusing port loses every order, so the title says so until the port
+// takes orders again.
+void TForm1::ShowPortFault(const QString &reason)
+{
+    const QString title = QStringLiteral("Station de commande de la base — port %1").arg(portDescription_);
+    setWindowTitle(reason.isEmpty() ? title : title + QStringLiteral(" — LE PORT REFUSE LES ORDRES (%1)").arg(reason));
 }
 
 void TForm1::buildControls()

@@ -97,6 +97,8 @@ public:
     // Relays a stop for a moving order relayed last; a failure goes to
     // standard error only, since nobody may be there to answer an error box.
     void relayStopBestEffort();
+    // Says in the title why the port refuses orders; an empty reason: it takes them.
+    void ShowPortFault(const QString &reason);
 
 protected:
     bool event(QEvent *event) override;
@@ -123,6 +125,7 @@ private:
     void DrawOverlay();
     const char *networkStatusLine() const;
 
+    QString portDescription_;
     bool activated_ = false;
     bool shown_ = false;
     bool safeStop_ = false;

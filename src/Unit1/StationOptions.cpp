@@ -1,38 +1,19 @@
 #include "StationOptions.h"
 
+#include "CommandLine.h"
 #include "Layout.h"
 
 #include <QCommandLineParser>
 
 namespace {
 
-constexpr int usageError = 2;
-
 ParsedCommandLine failure(const QString &message)
 {
-    return {std::nullopt, QStringLiteral("basestation: %1\nTry 'basestation --help'.\n").arg(message), usageError};
-}
-
-std::optional<quint16> tcpPort(const QString &text)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || value == 0 || value > 65535)
-        return std::nullopt;
-    return static_cast<quint16>(value);
+    return {std::nullopt, cli::usageErrorText(QStringLiteral("basestation"), message), cli::usageErrorStatus};
 }
 
 // An hour: far beyond any use, and well inside a timer's range.
 constexpr int maxLinkTimeoutMs = 3'600'000;
-
-std::optional<int> linkTimeoutMs(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 1 || value > maxLinkTimeoutMs)
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -85,8 +66,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     StationOptions options;
     options.portSpec = parser.value(port);
-    const std::optional<quint16> listen = tcpPort(parser.value(listenPort));
-    const std::optional<quint16> server = tcpPort(parser.value(serverPort));
+    const std::optional<quint16> listen = cli::tcpPort(parser.value(listenPort), 1);
+    const std::optional<quint16> server = cli::tcpPort(parser.value(serverPort), 1);
     if (!listen)
         return failure(QStringLiteral("bad --listen-port '%1' (expected 1 to 65535)").arg(parser.value(listenPort)));
     if (!server)
@@ -95,12 +76,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.serverPort = *server;
     options.safeStop = parser.isSet(safeStop);
     if (parser.isSet(linkTimeout)) {
-        const std::optional<int> ms = linkTimeoutMs(parser.value(linkTimeout));
+        const std::optional<uint> ms = cli::numberInRange(parser.value(linkTimeout), 1, maxLinkTimeoutMs);
         if (!ms)
             return failure(QStringLiteral("bad --link-timeout '%1' (expected 1 to %2 milliseconds)")
                                .arg(parser.value(linkTimeout))
                                .arg(maxLinkTimeoutMs));
-        options.linkTimeoutMs = *ms;
+        options.linkTimeoutMs = int(*ms);
     }
     return {options, {}, 0};
 }

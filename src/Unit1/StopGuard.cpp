@@ -140,8 +140,10 @@ const char *relay(const StopGuard::Record::Relay &r)
     while (::read(lifeline, &byte, 1) < 0 && errno == EINTR) {
     }
     if (record.writing || isMovingCode(std::uint8_t(record.latched))) {
-        port.write(CodeStop);
-        say("the station ended with a moving order latched: stop written to the port");
+        if (const std::error_code refused = port.write(CodeStop))
+            std::fprintf(stderr, "basestation: stop guard: the port refused the stop: %s\n", refused.message().c_str());
+        else
+            say("the station ended with a moving order latched: stop written to the port");
     }
     if (const int slot = record.relay; slot != noRelay) {
         std::signal(SIGALRM, onRelayTimeout);
@@ -157,16 +159,19 @@ const char *relay(const StopGuard::Record::Relay &r)
 } // namespace
 
 // Every order passes here on its way to the port, so the record always
-// names the order latched, or one in flight.
+// names the order latched, or one in flight; a refused order leaves the
+// one before it latched.
 class StopGuard::RecordingPort final : public PortBackend {
 public:
     RecordingPort(PortBackend &port, Record &record) : port_(port), record_(record) {}
-    void write(std::uint8_t byte) override
+    std::error_code write(std::uint8_t byte) override
     {
         record_.writing = true;
-        port_.write(byte);
-        record_.latched = byte;
+        const std::error_code refused = port_.write(byte);
+        if (!refused)
+            record_.latched = byte;
         record_.writing = false;
+        return refused;
     }
     std::string description() const override { return port_.description(); }
 

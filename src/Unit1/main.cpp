@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Form1.h"
 #include "PortBackend.h"
 #include "SendToBase.h"
@@ -22,19 +23,18 @@ QStringList argumentList(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    cli::treatBrokenPipesAsErrors();
     // Options and the port are settled before any window opens, so a bad
     // command line fails at once, also without a display.
     const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));
-    if (!parsed.options) {
-        std::fputs(parsed.output.toLocal8Bit().constData(), parsed.exitCode == 0 ? stdout : stderr);
-        return parsed.exitCode;
-    }
+    if (!parsed.options)
+        return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
     PortOpenResult port;
     try {
         port = openPort(parsed.options->portSpec.toStdString());
     } catch (const PortOpenError &error) {
         std::fprintf(stderr, "basestation: %s\n", error.what());
-        return 2;
+        return cli::usageErrorStatus;
     }
     if (!port.warning.empty())
         std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
@@ -47,9 +47,12 @@ int main(int argc, char **argv)
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
     form.SetLinkTimeout(parsed.options->linkTimeoutMs);
+    setBasePortFaultListener(
+        [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
     form.show();
     form.activateWindow();
     const int status = app.exec();
+    setBasePortFaultListener({});
     setBasePort(nullptr);
     return status;
 }

@@ -5,37 +5,67 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 std::string withReason(const std::string &what, int error) { return what + ": " + std::strerror(error); }
 
-} // namespace
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
-void RefusalLog::report(const std::string &portName, int error)
+bool holdsRawIo()
 {
-    if (reported_)
-        return;
-    reported_ = true;
-    std::fprintf(stderr, "basestation: %s refused a write (%s); further refusals are not logged\n", portName.c_str(),
-                 std::strerror(error));
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, sets) != 0)
+        return false;
+    return sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO);
 }
+
+// What the operator can do about a refused ioperm: root is not always
+// enough, and some kernels have no port I/O from user space at all.
+std::string ioAccessHint(int error)
+{
+    if (error == ENOSYS)
+        return " (this kernel has no ioperm: use ppdev:/dev/parportN)";
+    if (error != EPERM)
+        return {};
+    if (holdsRawIo())
+        return " (refused although this process holds CAP_SYS_RAWIO: the kernel may be locked down; use "
+               "ppdev:/dev/parportN)";
+    if (::geteuid() == 0)
+        return " (this process runs as root but without CAP_SYS_RAWIO)";
+    return " (needs root or CAP_SYS_RAWIO)";
+}
+
+bool isFifo(const std::string &path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+} // namespace
 
 IoPort::IoPort(unsigned address) : address_(address)
 {
     if (ioperm(address_, 1, 1) != 0) {
         const int error = errno;
-        throw PortOpenError(
-            withReason("cannot get access to I/O port " + description() + " (needs root or CAP_SYS_RAWIO)", error));
+        throw PortOpenError(withReason("cannot get access to I/O port " + description(), error) + ioAccessHint(error));
     }
 }
 
-void IoPort::write(std::uint8_t byte) { outb(byte, address_); }
+std::error_code IoPort::write(std::uint8_t byte)
+{
+    outb(byte, address_);
+    return {};
+}
 
 std::string IoPort::description() const
 {
@@ -44,53 +74,59 @@ std::string IoPort::description() const
     return text;
 }
 
-PpdevPort::PpdevPort(const std::string &device) : device_(device)
+PpdevPort::PpdevPort(const std::string &device) : device_(device), fd_(::open(device_.c_str(), O_RDWR | O_CLOEXEC))
 {
-    fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
+    if (!fd_.isOpen())
         throw PortOpenError(withReason("cannot open " + device_, errno));
-    if (ioctl(fd_, PPCLAIM) != 0) {
+    if (ioctl(fd_.get(), PPCLAIM) != 0) {
         const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
         throw PortOpenError(withReason("cannot claim " + device_, error));
     }
 }
 
 PpdevPort::~PpdevPort()
 {
-    if (fd_ >= 0) {
-        ioctl(fd_, PPRELEASE);
-        ::close(fd_);
-    }
+    if (fd_.isOpen())
+        ioctl(fd_.get(), PPRELEASE);
 }
 
-void PpdevPort::write(std::uint8_t byte)
+std::error_code PpdevPort::write(std::uint8_t byte)
 {
     unsigned char data = byte;
-    if (ioctl(fd_, PPWDATA, &data) != 0)
-        refusals_.report(description(), errno);
+    if (ioctl(fd_.get(), PPWDATA, &data) != 0)
+        return lastError();
+    return {};
 }
 
 std::string PpdevPort::description() const { return "ppdev:" + device_; }
 
-TracePort::TracePort(const std::string &path) : path_(path)
+// Non-blocking, so that a FIFO nobody reads fails at start-up instead of
+// hanging it, and a pipe whose reader has fallen behind refuses the order
+// instead of freezing the window.
+TracePort::TracePort(const std::string &path)
+    : path_(path), fd_(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644))
 {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw PortOpenError(withReason("cannot open trace file " + path_, errno));
+    if (fd_.isOpen())
+        return;
+    const int error = errno;
+    if (error == ENXIO && isFifo(path_))
+        throw PortOpenError("cannot open trace file " + path_
+                            + ": it is a FIFO that nothing reads (start its reader first)");
+    throw PortOpenError(withReason("cannot open trace file " + path_, error));
 }
 
-TracePort::~TracePort() { ::close(fd_); }
-
-void TracePort::write(std::uint8_t byte)
+std::error_code TracePort::write(std::uint8_t byte)
 {
     ssize_t written;
     do {
-        written = ::write(fd_, &byte, 1);
+        written = ::write(fd_.get(), &byte, 1);
     } while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return lastError();
     if (written != 1)
-        refusals_.report(description(), written < 0 ? errno : EIO);
+        return std::make_error_code(std::errc::io_error);
+    return {};
 }
 
 std::string TracePort::description() const { return "trace:" + path_; }

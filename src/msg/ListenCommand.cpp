@@ -16,8 +16,12 @@ int runListen(const MsgRequest &request)
         printError(QStringLiteral("cannot listen on port %1").arg(request.port));
         return 1;
     }
+    // Printing is what a listener is for: once nobody reads it, it ends.
     server.OnMSG = [](QObject *, const QString &from, const QString &text) {
-        printLine(stdout, escapedText(from) + QStringLiteral(" :: ") + escapedText(text));
+        if (const int error = printLine(stdout, escapedText(from) + QStringLiteral(" :: ") + escapedText(text))) {
+            printOutputError(error);
+            QCoreApplication::exit(outputLostStatus);
+        }
     };
     // Scripts that asked for port 0 learn here where to send.
     printError(QStringLiteral("listening on port %1").arg(server.listeningPort()));

@@ -16,6 +16,7 @@ struct MsgRequest {
     quint16 port = wire::stationPort;
     QString name = QString::fromLatin1(stationNickname);
     QStringList texts;
+    int timeoutMs = 0; // send: the time one message may take; 0: no limit
 };
 
 struct ParsedMsgCommandLine {

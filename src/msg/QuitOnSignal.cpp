@@ -37,10 +37,13 @@ void handleQuitSignals(void (*handler)(int))
 
 QuitOnSignal::QuitOnSignal()
 {
-    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         qFatal("basestation-msg: no pipe for the quit signals (errno %d)", errno);
-    quitPipeWriteEnd = pipe_[1];
-    notifier_ = std::make_unique<QSocketNotifier>(qintptr(pipe_[0]), QSocketNotifier::Read);
+    readEnd_.reset(ends[0]);
+    writeEnd_.reset(ends[1]);
+    quitPipeWriteEnd = writeEnd_.get();
+    notifier_ = std::make_unique<QSocketNotifier>(qintptr(readEnd_.get()), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     handleQuitSignals(wakeEventLoop);
 }
@@ -50,6 +53,4 @@ QuitOnSignal::~QuitOnSignal()
     handleQuitSignals(SIG_DFL);
     notifier_.reset();
     quitPipeWriteEnd = -1;
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
 }

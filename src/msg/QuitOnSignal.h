@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FdHandle.h"
+
 #include <QSocketNotifier>
 
 #include <memory>
@@ -15,6 +17,7 @@ public:
     QuitOnSignal &operator=(const QuitOnSignal &) = delete;
 
 private:
-    int pipe_[2] = {-1, -1};
+    FdHandle readEnd_;
+    FdHandle writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

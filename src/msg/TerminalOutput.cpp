@@ -1,11 +1,21 @@
 #include "TerminalOutput.h"
 
-void printText(std::FILE *stream, const QString &text)
+#include <cerrno>
+#include <cstring>
+
+int printText(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    errno = 0;
+    if (std::fputs(text.toLocal8Bit().constData(), stream) < 0 || std::fflush(stream) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
-void printLine(std::FILE *stream, const QString &line) { printText(stream, line + QLatin1Char('\n')); }
+int printLine(std::FILE *stream, const QString &line) { return printText(stream, line + QLatin1Char('\n')); }
 
 void printError(const QString &message) { printLine(stderr, QStringLiteral("basestation-msg: ") + message); }
+
+void printOutputError(int error)
+{
+    printError(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+}

@@ -2,9 +2,12 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <poll.h>
+
+NestedWait::NestedWait(QDeadlineTimer deadline) : deadline_(deadline) {}
 
 void NestedWait::finish()
 {
@@ -12,11 +15,20 @@ void NestedWait::finish()
     loop_.quit();
 }
 
-bool NestedWait::wait()
+WaitEnd NestedWait::wait()
 {
-    if (!finished_)
+    if (!finished_ && !deadline_.hasExpired()) {
+        // The loop is the timer's context: a wait that ends first takes its timer with it.
+        if (!deadline_.isForever())
+            QTimer::singleShot(std::chrono::milliseconds(deadline_.remainingTime()), &loop_, [this] {
+                timedOut_ = true;
+                loop_.quit();
+            });
         loop_.exec();
-    return finished_;
+    }
+    if (finished_)
+        return WaitEnd::Finished;
+    return timedOut_ || deadline_.hasExpired() ? WaitEnd::TimedOut : WaitEnd::Quit;
 }
 
 namespace {
@@ -45,13 +57,13 @@ std::optional<quint32> firstIPv4(const QHostInfo &info)
 
 } // namespace
 
-bool waitUntilReady(int fd, QSocketNotifier::Type direction)
+WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline)
 {
     // On loopback a connection is as a rule set up before connect() returns;
     // a nested event loop costs several wake-ups of this thread for nothing.
     if (isReadyNow(fd, direction))
-        return true;
-    NestedWait wait;
+        return WaitEnd::Finished;
+    NestedWait wait(deadline);
     QSocketNotifier notifier(qintptr(fd), direction);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         notifier.setEnabled(false);
@@ -60,24 +72,24 @@ bool waitUntilReady(int fd, QSocketNotifier::Type direction)
     return wait.wait();
 }
 
-HostResolution resolveIPv4(const QString &host)
+HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline)
 {
     if (host.isEmpty())
         return {};
     in_addr dotted{};
     if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
-        return {false, usable(dotted.s_addr)};
+        return {WaitEnd::Finished, usable(dotted.s_addr)};
 
-    NestedWait wait;
+    NestedWait wait(deadline);
     std::optional<quint32> found;
     QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
     const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {
         found = firstIPv4(info);
         wait.finish();
     });
-    if (!wait.wait()) {
+    if (const WaitEnd end = wait.wait(); end != WaitEnd::Finished) {
         QHostInfo::abortHostLookup(lookupId);
-        return {true, std::nullopt};
+        return {end, std::nullopt};
     }
-    return {false, found};
+    return {WaitEnd::Finished, found};
 }

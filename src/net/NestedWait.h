@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 
@@ -8,25 +9,32 @@
 // A wait that keeps the window alive: painting, clicks, key presses and the
 // server's accepting are dispatched from a nested event loop meanwhile. The
 // frame tick sees the deeper loop level and stays still.
+enum class WaitEnd {
+    Finished,
+    Quit, // the application was asked to quit, which ends every event loop, this one too
+    TimedOut,
+};
+
 class NestedWait {
 public:
+    explicit NestedWait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     void finish();
-    // True once finish() was called; false when the application was asked to
-    // quit, which ends every event loop, this one too.
-    bool wait();
+    WaitEnd wait();
 
 private:
     QEventLoop loop_;
+    QDeadlineTimer deadline_;
     bool finished_ = false;
+    bool timedOut_ = false;
 };
 
-// Waits until the socket is ready for the given direction; false when abandoned by a quit.
-bool waitUntilReady(int fd, QSocketNotifier::Type direction);
+// Waits until the socket is ready for the given direction.
+WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline);
 
 struct HostResolution {
-    bool abandoned = false;
+    WaitEnd end = WaitEnd::Finished;
     std::optional<quint32> address; // IPv4 in network byte order, never 0.0.0.0
 };
 
 // A dotted IPv4 address is taken as it is; other text is looked up (IPv4 only).
-HostResolution resolveIPv4(const QString &host);
+HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline);

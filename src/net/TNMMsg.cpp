@@ -25,12 +25,6 @@ constexpr int alreadyInProgress = 10037;
 // The application was asked to quit while the send waited.
 struct SendAbandoned {};
 
-void waitOrAbandon(int fd, QSocketNotifier::Type direction)
-{
-    if (!waitUntilReady(fd, direction))
-        throw SendAbandoned{};
-}
-
 FdHandle openClientSocket()
 {
     FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -62,6 +56,7 @@ QByteArray TNMMsg::SendMsg(const QString &text)
     wire::checkFramable(name, body);
 
     phase_ = Phase::SettingUp;
+    deadline_ = TimeOut > 0 ? QDeadlineTimer(TimeOut) : QDeadlineTimer(QDeadlineTimer::Forever);
     const auto backToIdle = qScopeGuard([this] { phase_ = Phase::Idle; });
     try {
         const FdHandle fd = connectTo(resolveHost());
@@ -80,17 +75,28 @@ void TNMMsg::refuseWhileBusy() const
         throw ESockError(socketErrorText(alreadyInProgress));
 }
 
+// False when the time limit passed first.
+bool TNMMsg::waitOrGiveUp(int fd, QSocketNotifier::Type direction) const
+{
+    const WaitEnd end = waitUntilReady(fd, direction, deadline_);
+    if (end == WaitEnd::Quit)
+        throw SendAbandoned{};
+    return end == WaitEnd::Finished;
+}
+
 quint32 TNMMsg::resolveHost()
 {
-    HostResolution resolved = resolveIPv4(Host);
-    if (!resolved.abandoned && !resolved.address && OnInvalidHost) {
+    HostResolution resolved = resolveIPv4(Host, deadline_);
+    if (resolved.end == WaitEnd::Finished && !resolved.address && OnInvalidHost) {
         bool handled = false;
         OnInvalidHost(handled);
         if (handled)
-            resolved = resolveIPv4(Host); // the handler may have set another host
+            resolved = resolveIPv4(Host, deadline_); // the handler may have set another host
     }
-    if (resolved.abandoned)
+    if (resolved.end == WaitEnd::Quit)
         throw SendAbandoned{};
+    if (resolved.end == WaitEnd::TimedOut)
+        throw socketError(ETIMEDOUT);
     if (!resolved.address)
         throw ESockError(noRemoteAddress);
     return *resolved.address;
@@ -105,11 +111,11 @@ FdHandle TNMMsg::connectTo(quint32 address)
     peer.sin_addr.s_addr = address;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
         return fd;
-    int error = errno;
+    const int error = errno;
     if (error == EINPROGRESS) {
-        waitOrAbandon(fd.get(), QSocketNotifier::Write);
-        error = pendingError(fd.get());
-        if (error == 0)
+        // An attempt still pending at the time limit is given up, as the
+        // system gives up one after its own connection time-out.
+        if (waitOrGiveUp(fd.get(), QSocketNotifier::Write) && pendingError(fd.get()) == 0)
             return fd;
     } else if (error != ECONNREFUSED) {
         throw socketError(error); // rejected at once, the attempt never started
@@ -137,10 +143,12 @@ QByteArray TNMMsg::exchange(int fd, const QByteArray &name, const QByteArray &te
             reply.append(chunk, got);
         else if (got == 0)
             break; // the server closed first: a short reply is no failure
-        else if (errno == EAGAIN || errno == EWOULDBLOCK)
-            waitOrAbandon(fd, QSocketNotifier::Read);
-        else if (errno != EINTR)
+        else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitOrGiveUp(fd, QSocketNotifier::Read))
+                throw socketError(ETIMEDOUT);
+        } else if (errno != EINTR) {
             throw socketError(errno);
+        }
     }
     return reply;
 }

@@ -3,7 +3,9 @@
 #include "WireFormat.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
@@ -21,6 +23,8 @@ public:
     QString Host;
     quint16 Port = wire::stationPort;
     QString FromName;
+    // Milliseconds that one whole send may take; 0: no limit, as a station has.
+    int TimeOut = 0;
 
     std::function<void(bool &Handled)> OnInvalidHost; // empty = not assigned
     std::function<void()> OnConnectionFailed;
@@ -36,9 +40,11 @@ private:
     enum class Phase { Idle, SettingUp, Connected };
 
     void refuseWhileBusy() const;
+    bool waitOrGiveUp(int fd, QSocketNotifier::Type direction) const;
     quint32 resolveHost();
     FdHandle connectTo(quint32 address);
     QByteArray exchange(int fd, const QByteArray &name, const QByteArray &text);
 
     Phase phase_ = Phase::Idle;
+    QDeadlineTimer deadline_;
 };

@@ -50,12 +50,34 @@ free_port() {
   done
 }
 
+# wait_for_window NAME [FILE]: waits for the window of station NAME (and for
+# FILE, when given, to be written to) and sets ${NAME}_WINDOW; gives up at
+# once when the station could not connect to its display.
+wait_for_window() {
+  local display_var="${1}_DISPLAY" file=${2:-} window=""
+  for _ in $(seq 300); do
+    window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
+    if [ -n "$window" ] && { [ -z "$file" ] || [ -s "$file" ]; }; then
+      printf -v "${1}_WINDOW" '%s' "$window"
+      return 0
+    fi
+    grep -qs "could not connect to display" "$E2E_DIR/$1.log" && return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# find_window NAME [FILE]: wait_for_window, or the test fails.
+find_window() {
+  wait_for_window "$@" || fail "$1: no window (log: $(cat "$E2E_DIR/$1.log" 2>/dev/null))"
+}
+
 # start_station NAME ARGS...: runs basestation on its own display with a
 # trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW, ${NAME}_PORT_FILE
 # and ${NAME}_PID.
 start_station() {
   local name=$1; shift
-  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" window="" attempt
+  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" attempt
   # A display another program on this machine takes away before the station
   # connects is replaced, once.
   for attempt in 1 2; do
@@ -64,15 +86,9 @@ start_station() {
       >"$E2E_DIR/$name.log" 2>&1 &
     E2E_PIDS+=($!)
     printf -v "${name}_PID" '%s' "$!"
-    for _ in $(seq 300); do
-      window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
-      [ -n "$window" ] && [ -s "$file" ] && break 2
-      grep -q "could not connect to display" "$E2E_DIR/$name.log" && break
-      sleep 0.1
-    done
+    wait_for_window "$name" "$file" && break
   done
-  [ -n "$window" ] || fail "$name: no window (log: $(cat "$E2E_DIR/$name.log"))"
-  printf -v "${name}_WINDOW" '%s' "$window"
+  find_window "$name" "$file"
   printf -v "${name}_PORT_FILE" '%s' "$file"
 }
 

@@ -19,6 +19,12 @@ TEST(CommandLine, BadCommandLinesEndWithStatusTwoAndAHint)
         {"listen", "--host", "127.0.0.1"},
         {"listen", "--name", "x"},
         {"listen", "--port", "-1"},
+        {"send", "--timeout", "0", "x"},
+        {"send", "--timeout", "-1", "x"},
+        {"send", "--timeout", "abc", "x"},
+        {"send", "--timeout", "nan", "x"},
+        {"send", "--timeout", "86401", "x"},
+        {"listen", "--timeout", "1"},
     };
     for (const QStringList &arguments : cases) {
         const MsgRun run = runMsg(arguments);
@@ -35,10 +41,11 @@ TEST(CommandLine, HelpShowsBothCommandsAndVersionComesFromTheProject)
 {
     const MsgRun help = runMsg({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: basestation-msg send [--host H] [--port P] [--name N] [--] TEXT...\n"
-                                    "       basestation-msg listen [--port P]\n"))
+    EXPECT_TRUE(
+        help.out.startsWith("Usage: basestation-msg send [--host H] [--port P] [--name N] [--timeout S] [--] TEXT...\n"
+                            "       basestation-msg listen [--port P]\n"))
         << help.out.toStdString();
-    for (const char *option : {"--host", "--port", "--name", "--version"})
+    for (const char *option : {"--host", "--port", "--name", "--timeout", "--version", "Exit status: 0"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 
     const MsgRun version = runMsg({"--version"});

@@ -58,6 +58,20 @@ TEST(Listen, QuitSignalsEndItWithStatusZeroWhileAConnectionIsStillServed)
     }
 }
 
+TEST(Listen, ItEndsWithStatusThreeAtTheFirstMessageItCannotPrint)
+{
+    ListeningMsg listener(QStringLiteral("/dev/full"));
+    TNMMsg client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = listener.port();
+    EXPECT_EQ(client.SendMsg(QStringLiteral("COM::9")), QByteArray("OK              "));
+    const MsgRun run = listener.finish();
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.endsWith("basestation-msg: standard output: No space left on device\n"))
+        << run.err.toStdString();
+}
+
 TEST(Listen, APortAlreadyTakenEndsWithStatusOne)
 {
     QTcpServer holder;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int waitMs = 20000;
 
+} // namespace
+
 MsgRun finished(QProcess &process)
 {
     const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, waitMs);
@@ -23,12 +25,19 @@ MsgRun finished(QProcess &process)
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-} // namespace
-
-MsgRun runMsg(const QStringList &arguments)
+MsgRun runMsg(const QStringList &arguments, const QString &outputFile)
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(BASESTATION_MSG), arguments);
+    return finished(process);
+}
+
+MsgRun runMsgInShell(const QString &commandLine)
+{
+    QProcess process;
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine, QStringLiteral(BASESTATION_MSG)});
     return finished(process);
 }
 
@@ -39,8 +48,10 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-ListeningMsg::ListeningMsg()
+ListeningMsg::ListeningMsg(const QString &outputFile)
 {
+    if (!outputFile.isEmpty())
+        process_.setStandardOutputFile(outputFile);
     process_.start(QStringLiteral(BASESTATION_MSG),
                    {QStringLiteral("listen"), QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression announcement(QStringLiteral("listening on port (\\d+)\n"));

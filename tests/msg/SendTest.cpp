@@ -2,8 +2,13 @@
 
 #include "TNMMSGServ.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -82,6 +87,63 @@ TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsen
         EXPECT_EQ(run.out, replyLine.repeated(int(c.arrived.size())));
         EXPECT_EQ(received, c.arrived);
     }
+}
+
+// The stop comes last: an output that nobody reads must not keep it from
+// the base. A pipe whose reader has gone, and a full disk.
+TEST_F(SendTest, EveryMessageGoesOutWhenTheRepliesCannotBeShownAndTheStatusSaysSo)
+{
+    const std::vector<Message> orders{{"Tarvel_", "COM::5"}, {"Tarvel_", "COM::6"}, {"Tarvel_", "COM::9"}};
+    const QString orderArguments = QStringLiteral(" COM::5 COM::6 COM::9");
+
+    const MsgRun piped = runMsgInShell(QStringLiteral("\"$0\" send --port %1").arg(server.listeningPort())
+                                       + orderArguments + QStringLiteral(" | head -1; exit ${PIPESTATUS[0]}"));
+    EXPECT_EQ(piped.status, QProcess::NormalExit);
+    EXPECT_TRUE(piped.exitCode == 3 || piped.exitCode == 0) << "status " << piped.exitCode << " (141: SIGPIPE)";
+    EXPECT_EQ(piped.out, replyLine);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= orders.size(); }, 5000));
+    EXPECT_EQ(received, orders);
+
+    received.clear();
+    const MsgRun full = runMsg(to() << "COM::5"
+                                    << "COM::6"
+                                    << "COM::9",
+                               QStringLiteral("/dev/full"));
+    EXPECT_EQ(full.exitCode, 3);
+    // Said once, not once per reply.
+    EXPECT_EQ(full.err, QStringLiteral("basestation-msg: standard output: No space left on device\n"));
+    EXPECT_EQ(received, orders);
+}
+
+TEST_F(SendTest, WithATimeoutAServerThatRepliesIsWaitedFor)
+{
+    const MsgRun run = runMsg(to() << "--timeout"
+                                   << "5"
+                                   << "COM::9");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, replyLine);
+    EXPECT_EQ(received, (std::vector<Message>{{"Tarvel_", "COM::9"}}));
+}
+
+// A peer that takes the connection and the message, and never replies.
+TEST(SendTimeout, APeerThatNeverRepliesIsGivenUpAfterTheTimeout)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.emplace_back(silent.nextPendingConnection()); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const MsgRun run = runMsg({"send", "--port", QString::number(silent.serverPort()), "--timeout", "0.5", "COM::9"});
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("basestation-msg: 10060:Connection timed out\n"));
+    EXPECT_EQ(run.out, QString());
+    EXPECT_GE(elapsed, 500) << "gave up before its time";
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front()->readAll(), QByteArray("0007Tarvel_0006COM::9")) << "the message itself went out";
 }
 
 } // namespace

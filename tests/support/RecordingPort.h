@@ -14,7 +14,11 @@ public:
     RecordingPort(const RecordingPort &) = delete;
     RecordingPort &operator=(const RecordingPort &) = delete;
 
-    void write(std::uint8_t byte) override { bytes.push_back(byte); }
+    std::error_code write(std::uint8_t byte) override
+    {
+        bytes.push_back(byte);
+        return {};
+    }
     std::string description() const override { return "recording"; }
     // The bytes ordered since the last call.
     std::vector<std::uint8_t> take();
