@@ -1,3 +1,4 @@
+#include "DescriptorLimit.h"
 #include "Form1.h"
 #include "PortBackend.h"
 #include "SendToBase.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
     setBasePort(port.port.get());
 
+    raiseDescriptorLimit();
     TApplication app(argc, argv);
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
