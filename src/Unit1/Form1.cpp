@@ -6,6 +6,7 @@
 #include "SendToBase.h"
 #include "StationFont.h"
 #include "TDXDraw.h"
+#include "TNMMSGServ.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -100,6 +101,9 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     bindControls();
     createComponents();
     createNetworkComponents(listenPort, serverPort);
+    if (NMMSGServ->listeningPort() == 0) // a second copy on this machine, say: nothing can reach it
+        setWindowTitle(windowTitle()
+                       + QStringLiteral(" — messages non reçus : pas d'écoute sur le port %1").arg(listenPort));
     keepNetworkPanelLook();
     connectHandlers();
 }

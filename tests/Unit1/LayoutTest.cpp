@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "TNMMSGServ.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -90,6 +91,18 @@ TEST_F(FormFixture, TheWindowIsFixedWithAMinimiseBoxAndNoMaximiseBox)
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(form->DXDraw->geometry(), QRect(0, 0, 481, 412));
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Station de commande de la base — port recording"));
+}
+
+// A second station on a taken port can never receive: its title says so.
+TEST(WindowTitle, SaysWhenTheMessageServerIsNotListening)
+{
+    RecordingPort port;
+    const TForm1 first(QStringLiteral("recording"), 0);
+    const quint16 taken = first.NMMSGServ->listeningPort();
+    const TForm1 second(QStringLiteral("recording"), taken);
+    EXPECT_EQ(second.windowTitle(), QString::fromUtf8("Station de commande de la base — port recording — messages non "
+                                                      "reçus : pas d'écoute sur le port %1")
+                                        .arg(taken));
 }
 
 TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)
