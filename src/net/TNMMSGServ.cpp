@@ -101,9 +101,10 @@ void TNMMSGServ::acceptPending()
     reapFinished();
     for (;;) {
         if (int(served_.size()) >= servedCap_) {
-            if (hasPendingConnection(listener_.get()))
-                makeRoom();
-            waitingForRoom_ = true;
+            if (!hasPendingConnection(listener_.get()))
+                return; // the next one to come wakes this again
+            makeRoom();
+            waitingForRoom_ = true; // the release resumes accepting
             acceptNotifier_->setEnabled(false);
             return;
         }
@@ -215,8 +216,6 @@ bool TNMMSGServ::handOver(HandOver &message, bool replied)
     wakeUp_.raise();
     if (replied)
         changed_.wait(lock, [&] { return message.done || cancelled_; });
-    message.sender->phase_ = ServedConnection::Phase::Draining;
-    message.sender->waitingSince_ = std::chrono::steady_clock::now();
     return message.done;
 }
 
@@ -248,6 +247,8 @@ void TNMMSGServ::deliverPending()
         const std::lock_guard lock(lock_);
         message->failed = failed;
         message->done = true;
+        message->sender->phase_ = ServedConnection::Phase::Draining;
+        message->sender->waitingSince_ = std::chrono::steady_clock::now();
         changed_.notify_all();
     }
 }
