@@ -54,7 +54,8 @@ struct TNMMSGServ::HandOver {
 };
 
 TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent)
-    : QObject(parent), servedCap_(servedConnectionCap()), workers_(keptWorkers, [this] { wakeUp_.raise(); })
+    : QObject(parent), servedCap_(servedConnectionCap()),
+      workers_(keptWorkers, "msg-server", [this] { wakeUp_.raise(); })
 {
     listen(port);
 }

@@ -20,8 +20,8 @@ struct WorkerPool::Worker {
     bool exited = false;
 };
 
-WorkerPool::WorkerPool(int keptWaiting, std::function<void()> onExit)
-    : keptWaiting_(keptWaiting), onExit_(std::move(onExit))
+WorkerPool::WorkerPool(int keptWaiting, const char *threadName, std::function<void()> onExit)
+    : keptWaiting_(keptWaiting), threadName_(threadName), onExit_(std::move(onExit))
 {
     for (int i = 0; i < keptWaiting_; ++i)
         start(nullptr);
@@ -62,6 +62,7 @@ bool WorkerPool::start(Job first)
     pthread_attr_destroy(&attributes);
     if (failed)
         return false;
+    pthread_setname_np(worker->thread, threadName_);
     workers_.push_back(std::move(worker));
     return true;
 }

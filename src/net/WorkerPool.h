@@ -18,9 +18,10 @@ class WorkerPool {
 public:
     using Job = std::function<void()>;
 
-    // onExit runs on a thread that is about to end, so that its owner calls
+    // The threads carry threadName (15 bytes at most) for ps and top. onExit
+    // runs on a thread that is about to end, so that its owner calls
     // reapExited() soon.
-    WorkerPool(int keptWaiting, std::function<void()> onExit);
+    WorkerPool(int keptWaiting, const char *threadName, std::function<void()> onExit);
     // Ends the waiting threads and joins every thread: the jobs still running
     // must have been told to end.
     ~WorkerPool();
@@ -43,6 +44,7 @@ private:
     bool waitForJob(Job &job);
 
     const int keptWaiting_;
+    const char *const threadName_;
     const std::function<void()> onExit_;
 
     std::mutex lock_;

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -72,8 +74,22 @@ int entriesIn(const char *folder)
 
 // Each accepted connection holds one on the server's side.
 int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; } // less the directory's own
-// Each served connection has a worker of its own.
-int threadCount() { return entriesIn("/proc/self/task"); }
+// Each served connection has a worker of its own; the server names them.
+int serverThreadCount()
+{
+    int count = 0;
+    DIR *dir = ::opendir("/proc/self/task");
+    while (const dirent *entry = ::readdir(dir)) {
+        char name[32] = {};
+        const QByteArray path = QByteArray("/proc/self/task/") + entry->d_name + "/comm";
+        if (FILE *comm = std::fopen(path.constData(), "r")) {
+            count += std::fgets(name, sizeof name, comm) && std::strcmp(name, "msg-server\n") == 0;
+            std::fclose(comm);
+        }
+    }
+    ::closedir(dir);
+    return count;
+}
 
 enum class Write { AtOnce, ByteByByte };
 enum class Then { Close, ResetAfterReply };
@@ -120,9 +136,8 @@ protected:
         return QTest::qWaitFor([&] { return received.size() >= count; });
     }
 
-    const int threadsBefore = threadCount();
     std::unique_ptr<TNMMSGServ> server = std::make_unique<TNMMSGServ>(0);
-    const int threadsWhenIdle = threadCount();
+    const int threadsWhenIdle = serverThreadCount();
     std::vector<Received> received;
 };
 
@@ -252,7 +267,7 @@ TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
     });
     // Both ends of each connection are in this process once it is accepted.
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDescriptorCount() == descriptorsBefore + 2 * idleConnections; }));
-    EXPECT_GE(threadCount(), threadsBefore + idleConnections);
+    EXPECT_EQ(serverThreadCount(), idleConnections);
     EXPECT_LT(cpuWhileServing(500), 0.25);
     QByteArray reply;
     plain::runWhileServing([&] { reply = exchange(port(), plain::message("A", "after")); });
@@ -261,7 +276,7 @@ TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
 
     // Released, they cost nothing more than the workers kept waiting.
     idle.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() == threadsWhenIdle; })) << threadCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverThreadCount() == threadsWhenIdle; })) << serverThreadCount();
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
@@ -463,7 +478,7 @@ TEST_F(Server, ExitCancelsAWorkerWaitingOnTheHandOverAndOneWaitingOnASilentClien
     EXPECT_EQ(plain::readAll(silent.get()), ""); // the server closed them
     EXPECT_EQ(plain::readAll(delivering.get()), "");
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(threadCount(), threadsBefore); // the workers kept waiting end too
+    EXPECT_EQ(serverThreadCount(), 0); // the workers kept waiting end too
 }
 
 TEST(ServerListening, APortAlreadyTakenLeavesTheServerSilentAndNotListening)
