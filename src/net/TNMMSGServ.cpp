@@ -5,6 +5,7 @@
 #include "MessageReader.h"
 #include "ServedConnection.h"
 #include "SocketIo.h"
+#include "TakeWhere.h"
 #include "WireFormat.h"
 
 #include <QScopeGuard>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -277,12 +277,9 @@ void TNMMSGServ::onWake()
 
 void TNMMSGServ::reapFinished()
 {
-    std::vector<std::unique_ptr<ServedConnection>> finished;
+    std::vector<std::unique_ptr<ServedConnection>> finished; // deleted once the lock is let go
     const std::lock_guard lock(lock_);
-    const auto firstFinished =
-        std::stable_partition(served_.begin(), served_.end(), [](const auto &served) { return !served->finished_; });
-    std::move(firstFinished, served_.end(), std::back_inserter(finished));
-    served_.erase(firstFinished, served_.end());
+    finished = takeWhere(served_, [](const auto &served) { return served->finished_; });
 }
 
 void TNMMSGServ::cancelAll()

@@ -1,6 +1,6 @@
 #include "WorkerPool.h"
 
-#include <algorithm>
+#include "TakeWhere.h"
 
 namespace {
 
@@ -108,17 +108,8 @@ void WorkerPool::reapExited()
     std::vector<std::unique_ptr<Worker>> exited;
     {
         const std::lock_guard lock(lock_);
-        const auto firstExited =
-            std::stable_partition(workers_.begin(), workers_.end(), [](const auto &worker) { return !worker->exited; });
-        std::move(firstExited, workers_.end(), std::back_inserter(exited));
-        workers_.erase(firstExited, workers_.end());
+        exited = takeWhere(workers_, [](const auto &worker) { return worker->exited; });
     }
     for (const auto &worker : exited)
         pthread_join(worker->thread, nullptr);
-}
-
-int WorkerPool::threadCount()
-{
-    const std::lock_guard lock(lock_);
-    return int(workers_.size());
 }

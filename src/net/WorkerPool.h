@@ -32,9 +32,6 @@ public:
     // Joins the threads that have ended.
     void reapExited();
 
-    // Threads started and not yet joined.
-    int threadCount();
-
 private:
     struct Worker;
 
