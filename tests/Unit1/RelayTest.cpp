@@ -30,7 +30,7 @@ protected:
     // hands messages over in the order they were sent.
     Bytes serverOrders(size_t count)
     {
-        QTest::qWaitFor([&] { return port.bytes.size() >= count; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return port.bytes.size() >= count; }));
         return port.take();
     }
 };
@@ -194,7 +194,7 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     chat(*client, QStringLiteral("<b>gras</b> &amp;"));
     client->NMMsg->Host = QStringLiteral("127.0.0.1");
     client->NMMsg->SendMsg(QStringLiteral("a\nb\r\x01"));
-    QTest::qWaitFor([&] { return memoLines(*server).size() >= 3; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoLines(*server).size() >= 3; }));
     EXPECT_EQ(memoLines(*server),
               (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
                            QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
@@ -206,7 +206,7 @@ TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
 {
     server->NMMsg->Port = server->NMMSGServ->listeningPort();
     chat(*server, QStringLiteral("moi"));
-    QTest::qWaitFor([&] { return memoLines(*server).size() >= 2; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoLines(*server).size() >= 2; }));
     EXPECT_EQ(memoLines(*server), (QStringList{"Tarvel_ :: moi", "Tarvel_ :: moi"}));
 }
 
