@@ -6,6 +6,7 @@
 #include "SendToBase.h"
 #include "StationFont.h"
 #include "TDXDraw.h"
+#include "TNMMSGServ.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,14 +81,16 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    portDescription_ = portDescription;
-    ShowPortFault({});
+    titleBase_ = QStringLiteral("Station de commande de la base — port %1").arg(portDescription);
     setFont(stationFont());
     setFixedSize(formClientWidth, formClientHeight);
     move(192, 107);
     buildControls();
     createComponents();
     createNetworkComponents(listenPort, serverPort);
+    if (NMMSGServ->listeningPort() == 0) // a second copy on this machine, say: nothing can reach it
+        titleBase_ += QStringLiteral(" — messages non reçus : pas d'écoute sur le port %1").arg(listenPort);
+    ShowPortFault({});
     keepNetworkPanelLook();
     connectHandlers();
 }
@@ -96,8 +99,8 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
 // takes orders again.
 void TForm1::ShowPortFault(const QString &reason)
 {
-    const QString title = QStringLiteral("Station de commande de la base — port %1").arg(portDescription_);
-    setWindowTitle(reason.isEmpty() ? title : title + QStringLiteral(" — LE PORT REFUSE LES ORDRES (%1)").arg(reason));
+    setWindowTitle(reason.isEmpty() ? titleBase_
+                                    : titleBase_ + QStringLiteral(" — LE PORT REFUSE LES ORDRES (%1)").arg(reason));
 }
 
 void TForm1::buildControls()

@@ -125,7 +125,8 @@ private:
     void DrawOverlay();
     const char *networkStatusLine() const;
 
-    QString portDescription_;
+    // The port it drives, and that its messages cannot arrive if so.
+    QString titleBase_;
     bool activated_ = false;
     bool shown_ = false;
     bool safeStop_ = false;

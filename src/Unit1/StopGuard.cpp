@@ -1,6 +1,7 @@
 #include "StopGuard.h"
 
 #include "CommandCodes.h"
+#include "FdHandle.h"
 #include "Relay.h"
 #include "Windows1252.h"
 #include "WireFormat.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -99,9 +101,10 @@ const char *relay(const StopGuard::Record::Relay &r)
     in_addr address{};
     if (!resolve(r.host, address))
         return "the server's host gives no address";
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const FdHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen())
         return std::strerror(errno);
+    const int fd = socket.get();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(r.port);
@@ -125,7 +128,6 @@ const char *relay(const StopGuard::Record::Relay &r)
     char reply[wire::replySize];
     if (!failure && (!waitFor(fd, POLLIN) || ::recv(fd, reply, sizeof reply, 0) <= 0))
         failure = "no reply in time";
-    ::close(fd);
     return failure;
 }
 
@@ -183,31 +185,32 @@ private:
 std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port)
 {
     void *shared = ::mmap(nullptr, sizeof(Record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int lifeline[2];
-    if (shared == MAP_FAILED || ::pipe2(lifeline, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (shared == MAP_FAILED || ::pipe2(ends, O_CLOEXEC) != 0) {
         say(std::strerror(errno));
         if (shared != MAP_FAILED)
             ::munmap(shared, sizeof(Record));
         return nullptr;
     }
+    FdHandle guardEnd(ends[0]);
+    FdHandle stationEnd(ends[1]);
     auto *record = new (shared) Record;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::close(lifeline[1]);
-        guard(lifeline[0], port, *record);
+        stationEnd.reset();
+        guard(guardEnd.get(), port, *record);
     }
-    ::close(lifeline[0]);
+    guardEnd.reset();
     if (pid < 0) {
         say(std::strerror(errno));
-        ::close(lifeline[1]);
         ::munmap(shared, sizeof(Record));
         return nullptr;
     }
-    return std::unique_ptr<StopGuard>(new StopGuard(port, record, lifeline[1]));
+    return std::unique_ptr<StopGuard>(new StopGuard(port, record, std::move(stationEnd)));
 }
 
-StopGuard::StopGuard(PortBackend &port, Record *record, int lifeline)
-    : port_(std::make_unique<RecordingPort>(port, *record)), record_(record), lifeline_(lifeline)
+StopGuard::StopGuard(PortBackend &port, Record *record, FdHandle lifeline)
+    : port_(std::make_unique<RecordingPort>(port, *record)), record_(record), lifeline_(std::move(lifeline))
 {
     activeRecord = record_;
 }
@@ -217,7 +220,7 @@ StopGuard::StopGuard(PortBackend &port, Record *record, int lifeline)
 StopGuard::~StopGuard()
 {
     activeRecord = nullptr;
-    ::close(lifeline_);
+    lifeline_.reset();
     ::munmap(record_, sizeof(Record));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FdHandle.h"
 #include "PortBackend.h"
 
 #include <QString>
@@ -31,11 +32,11 @@ public:
 
 private:
     class RecordingPort;
-    StopGuard(PortBackend &port, Record *record, int lifeline);
+    StopGuard(PortBackend &port, Record *record, FdHandle lifeline);
 
     std::unique_ptr<RecordingPort> port_;
     Record *record_;
-    int lifeline_; // the guard sees its end of this pipe close when the station ends
+    FdHandle lifeline_; // the guard sees its end of this pipe close when the station ends
 };
 
 // Keeps what a client relayed last for the guard, if there is one: a moving

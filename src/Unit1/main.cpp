@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DescriptorLimit.h"
 #include "Form1.h"
 #include "PortBackend.h"
 #include "SendToBase.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<StopGuard> guard = parsed.options->safeStop ? StopGuard::start(*port.port) : nullptr;
     setBasePort(guard ? &guard->port() : port.port.get());
 
+    raiseDescriptorLimit();
     TApplication app(argc, argv);
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);

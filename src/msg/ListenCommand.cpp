@@ -1,5 +1,6 @@
 #include "ListenCommand.h"
 
+#include "DescriptorLimit.h"
 #include "EscapedText.h"
 #include "MsgCommandLine.h"
 #include "QuitOnSignal.h"
@@ -11,6 +12,7 @@
 int runListen(const MsgRequest &request)
 {
     const QuitOnSignal quitOnSignal;
+    raiseDescriptorLimit();
     TNMMSGServ server(request.port);
     if (server.listeningPort() == 0) {
         printError(QStringLiteral("cannot listen on port %1").arg(request.port));

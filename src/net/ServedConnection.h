@@ -5,26 +5,34 @@
 #include <QObject>
 #include <QString>
 
-#include <pthread.h>
+#include <chrono>
+
+#include <netinet/in.h>
 
 class TNMMSGServ;
 
-// One accepted connection and the worker that serves it; the Sender of OnMSG.
-// Owned by the listening server, which creates and deletes it on its own thread.
+// One accepted connection, served by a worker of its own from accept to
+// release; the Sender of OnMSG. Owned by the listening server, which creates
+// and deletes it on its own thread.
 class ServedConnection : public QObject {
     Q_OBJECT
 
 public:
-    ServedConnection(TNMMSGServ &server, FdHandle socket, QString peerAddress);
+    ServedConnection(FdHandle socket, const sockaddr_in &peer);
 
-    QString peerAddress() const { return peerAddress_; }
+    QString peerAddress() const;
 
 private:
-    friend class TNMMSGServ; // the server's lock guards the socket and the worker's state
+    friend class TNMMSGServ; // the server's lock guards the socket and the serving state
 
-    TNMMSGServ &server_;
+    // Reading and Draining wait on the peer alone: such a connection may be
+    // closed to make room. A message being handed over never is.
+    enum class Phase { Reading, HandingOver, Draining };
+
     FdHandle socket_;
-    const QString peerAddress_;
-    pthread_t worker_{};
+    const in_addr peer_;
+    Phase phase_ = Phase::Reading;
+    std::chrono::steady_clock::time_point waitingSince_ = std::chrono::steady_clock::now();
+    bool closedToMakeRoom_ = false;
     bool finished_ = false;
 };

@@ -7,17 +7,25 @@
 
 namespace socketio {
 
+bool readInto(int fd, char *data, qsizetype count)
+{
+    qsizetype have = 0;
+    while (have < count) {
+        // A blocking socket returns short only on a signal, a close or an error.
+        const ssize_t got = ::recv(fd, data + have, size_t(count - have), MSG_WAITALL);
+        if (got > 0)
+            have += got;
+        else if (got == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QByteArray> readExactly(int fd, int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    int have = 0;
-    while (have < count) {
-        const ssize_t got = ::recv(fd, bytes.data() + have, count - have, 0);
-        if (got > 0)
-            have += int(got);
-        else if (got == 0 || errno != EINTR)
-            return std::nullopt;
-    }
+    if (!readInto(fd, bytes.data(), count))
+        return std::nullopt;
     return bytes;
 }
 

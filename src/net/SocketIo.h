@@ -7,6 +7,10 @@
 // Blocking byte moves on a connected socket, shared by both ends.
 namespace socketio {
 
+// Fills data with exactly count bytes, as a rule in one call; false when the
+// peer closed first or the socket failed.
+bool readInto(int fd, char *data, qsizetype count);
+
 // Exactly count bytes, or nothing when the peer closed first or the socket failed.
 std::optional<QByteArray> readExactly(int fd, int count);
 

@@ -1,9 +1,11 @@
 #include "TNMMSGServ.h"
 
+#include "DescriptorLimit.h"
 #include "ESockError.h"
 #include "MessageReader.h"
 #include "ServedConnection.h"
 #include "SocketIo.h"
+#include "TakeWhere.h"
 #include "WireFormat.h"
 
 #include <QScopeGuard>
@@ -13,25 +15,32 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
 
-// A worker only reads, replies and waits; instrumented builds need deeper frames.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t workerStackBytes = 1024 * 1024;
-#else
-constexpr size_t workerStackBytes = 64 * 1024;
-#endif
+// Connections that arrive together wait here until this thread accepts them
+// all; a queue that overflows makes the kernel drop their handshakes, and
+// their clients try again only a second later.
+constexpr int listenBacklog = 128;
+
+// Workers kept waiting between connections: enough for the few exchanges that
+// overlap on a station; a burst beyond them starts threads that end with it.
+constexpr int keptWorkers = 4;
 
 // Out of descriptors, the pending connection stays queued; look again after this.
 constexpr int acceptPauseMs = 100;
 
 bool isOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+bool hasPendingConnection(int listener)
+{
+    pollfd readable{listener, POLLIN, 0};
+    return ::poll(&readable, 1, 0) == 1;
+}
 
 } // namespace
 
@@ -44,7 +53,12 @@ struct TNMMSGServ::HandOver {
     bool failed = false;
 };
 
-TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent) : QObject(parent) { listen(port); }
+TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent)
+    : QObject(parent), servedCap_(servedConnectionCap()),
+      workers_(keptWorkers, "msg-server", [this] { wakeUp_.raise(); })
+{
+    listen(port);
+}
 
 TNMMSGServ::~TNMMSGServ()
 {
@@ -65,7 +79,7 @@ void TNMMSGServ::listen(quint16 port)
     socklen_t size = sizeof local;
     if (!listener.isOpen() || ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::bind(listener.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
-        || ::listen(listener.get(), 1) != 0
+        || ::listen(listener.get(), listenBacklog) != 0
         || ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
         // Another copy on this machine may hold the port; the client side still works.
         const QString reason = socketErrorText(winsockNumberForErrno(errno));
@@ -79,53 +93,85 @@ void TNMMSGServ::listen(quint16 port)
     connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, &TNMMSGServ::acceptPending);
 }
 
-// One connection per activation: the notifier fires again while more are
-// pending, and a backlog of one rarely holds more, so looping on until the
-// queue is empty would cost a failing accept per connection.
+// Every connection waiting, so that a burst is served in one wake-up, up to
+// the cap. At the cap a waiting connection takes the place of one that only
+// waits on its peer: otherwise peers that connect and stay silent would keep
+// every later message out, a stop included.
 void TNMMSGServ::acceptPending()
 {
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    FdHandle socket(::accept4(listener_.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
-    if (socket.isOpen()) {
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-        startWorker(std::move(socket), QString::fromLatin1(text));
-    } else if (isOutOfDescriptors(errno)) {
-        pauseAccepting();
+    reapFinished();
+    for (;;) {
+        if (int(served_.size()) >= servedCap_) {
+            if (!hasPendingConnection(listener_.get()))
+                return; // the next one to come wakes this again
+            makeRoom();
+            waitingForRoom_ = true; // the release resumes accepting
+            acceptNotifier_->setEnabled(false);
+            return;
+        }
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        FdHandle socket(::accept4(listener_.get(), reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC));
+        if (!socket.isOpen()) {
+            if (isOutOfDescriptors(errno))
+                pauseAccepting(acceptPauseMs);
+            return; // none waiting any more, or an error that ends only this attempt
+        }
+        startServing(std::move(socket), peer);
     }
-    // Any other error ends only this attempt.
 }
 
-void TNMMSGServ::pauseAccepting()
+// Closes the connection that has waited longest on its peer, one whose
+// message was delivered before one still being read: a client that sent
+// nothing yet gets no reply and so knows that its message did not arrive.
+// A connection whose message is being handed over is never closed: its
+// client has had the reply.
+void TNMMSGServ::makeRoom()
+{
+    const std::lock_guard lock(lock_);
+    ServedConnection *oldest = nullptr;
+    const auto rank = [](const ServedConnection &c) { return c.phase_ == ServedConnection::Phase::Draining ? 0 : 1; };
+    for (const auto &served : served_) {
+        const ServedConnection &c = *served;
+        if (c.finished_ || c.closedToMakeRoom_ || c.phase_ == ServedConnection::Phase::HandingOver)
+            continue;
+        if (!oldest || rank(c) < rank(*oldest) || (rank(c) == rank(*oldest) && c.waitingSince_ < oldest->waitingSince_))
+            oldest = served.get();
+    }
+    if (!oldest)
+        return; // every one is handing its message over: the next release makes room
+    oldest->closedToMakeRoom_ = true;
+    ::shutdown(oldest->socket_.get(), SHUT_RDWR); // its worker then ends and releases it
+}
+
+void TNMMSGServ::pauseAccepting(int ms)
 {
     acceptNotifier_->setEnabled(false);
-    QTimer::singleShot(acceptPauseMs, this, [this] { acceptNotifier_->setEnabled(true); });
+    QTimer::singleShot(ms, this, [this] { acceptNotifier_->setEnabled(true); });
 }
 
-void TNMMSGServ::startWorker(FdHandle socket, const QString &peerAddress)
+void TNMMSGServ::startServing(FdHandle socket, const sockaddr_in &peer)
 {
-    auto connection = std::make_unique<ServedConnection>(*this, std::move(socket), peerAddress);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, workerStackBytes);
-    const std::lock_guard lock(lock_);
-    const int failed = pthread_create(&connection->worker_, &attributes, &TNMMSGServ::workerMain, connection.get());
-    pthread_attr_destroy(&attributes);
-    if (!failed)
+    auto connection = std::make_unique<ServedConnection>(std::move(socket), peer);
+    ServedConnection &served = *connection;
+    {
+        const std::lock_guard lock(lock_);
         served_.push_back(std::move(connection));
+    }
+    if (!workers_.run([this, &served] { serveAndRelease(served); })) {
+        const std::lock_guard lock(lock_);
+        served_.pop_back(); // only this thread adds: it is still the last one
+    }
 }
 
-void *TNMMSGServ::workerMain(void *connection)
+void TNMMSGServ::serveAndRelease(ServedConnection &connection)
 {
-    auto &served = *static_cast<ServedConnection *>(connection);
     try {
-        served.server_.serve(served);
+        serve(connection);
     } catch (...) {
         // Whatever went wrong ends this connection only.
     }
-    served.server_.finish(served);
-    return nullptr;
+    finish(connection);
 }
 
 // A message takes its place in the delivery queue as soon as it has been
@@ -141,7 +187,7 @@ void TNMMSGServ::serve(ServedConnection &connection)
     HandOver message{&connection, std::move(received->sFrom), std::move(received->sMsg)};
     if (!queue(message))
         return;
-    const bool replied = socketio::writeAll(fd, QByteArray(wire::reply, wire::replySize)) == 0;
+    const bool replied = socketio::writeAll(fd, QByteArray::fromRawData(wire::reply, wire::replySize)) == 0;
     if (!handOver(message, replied) || message.failed)
         return;
     socketio::drainUntilClosed(fd);
@@ -150,8 +196,9 @@ void TNMMSGServ::serve(ServedConnection &connection)
 bool TNMMSGServ::queue(HandOver &message)
 {
     const std::lock_guard lock(lock_);
-    if (cancelled_)
+    if (cancelled_ || message.sender->closedToMakeRoom_)
         return false;
+    message.sender->phase_ = ServedConnection::Phase::HandingOver;
     pending_.push_back(&message);
     return true;
 }
@@ -168,9 +215,8 @@ bool TNMMSGServ::handOver(HandOver &message, bool replied)
     else
         std::erase(pending_, &message);
     wakeUp_.raise();
-    if (!replied)
-        return false;
-    changed_.wait(lock, [&] { return message.done || cancelled_; });
+    if (replied)
+        changed_.wait(lock, [&] { return message.done || cancelled_; });
     return message.done;
 }
 
@@ -202,6 +248,8 @@ void TNMMSGServ::deliverPending()
         const std::lock_guard lock(lock_);
         message->failed = failed;
         message->done = true;
+        message->sender->phase_ = ServedConnection::Phase::Draining;
+        message->sender->waitingSince_ = std::chrono::steady_clock::now();
         changed_.notify_all();
     }
 }
@@ -215,18 +263,23 @@ void TNMMSGServ::finish(ServedConnection &connection)
     wakeUp_.raise();
 }
 
+void TNMMSGServ::onWake()
+{
+    deliverPending();
+    reapFinished();
+    workers_.reapExited();
+    if (waitingForRoom_ && int(served_.size()) < servedCap_) {
+        waitingForRoom_ = false;
+        acceptNotifier_->setEnabled(true);
+        acceptPending();
+    }
+}
+
 void TNMMSGServ::reapFinished()
 {
-    std::vector<std::unique_ptr<ServedConnection>> finished;
-    {
-        const std::lock_guard lock(lock_);
-        const auto firstFinished = std::stable_partition(served_.begin(), served_.end(),
-                                                         [](const auto &served) { return !served->finished_; });
-        std::move(firstFinished, served_.end(), std::back_inserter(finished));
-        served_.erase(firstFinished, served_.end());
-    }
-    for (const auto &served : finished)
-        pthread_join(served->worker_, nullptr);
+    std::vector<std::unique_ptr<ServedConnection>> finished; // deleted once the lock is let go
+    const std::lock_guard lock(lock_);
+    finished = takeWhere(served_, [](const auto &served) { return served->finished_; });
 }
 
 void TNMMSGServ::cancelAll()

@@ -3,6 +3,7 @@
 #include "FdHandle.h"
 #include "WakeUp.h"
 #include "WireFormat.h"
+#include "WorkerPool.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <netinet/in.h>
 
 class QSocketNotifier;
 class ServedConnection;
@@ -33,27 +36,33 @@ public:
 
     // 0 when the port could not be bound or listened on.
     quint16 listeningPort() const { return port_; }
+    // The most connections served at once, set from the descriptor limit at creation.
+    int servedCap() const { return servedCap_; }
 
 private:
     struct HandOver;
 
     void listen(quint16 port);
     void acceptPending();
-    void pauseAccepting();
-    void startWorker(FdHandle socket, const QString &peerAddress);
-    static void *workerMain(void *connection);
+    void makeRoom();
+    void pauseAccepting(int ms);
+    void startServing(FdHandle socket, const sockaddr_in &peer);
+    void serveAndRelease(ServedConnection &connection);
     void serve(ServedConnection &connection);
     bool queue(HandOver &message);
     bool handOver(HandOver &message, bool replied);
     void deliverPending();
     void finish(ServedConnection &connection);
+    void onWake();
     void reapFinished();
     void cancelAll();
 
     FdHandle listener_;
     quint16 port_ = 0;
+    const int servedCap_;
     std::unique_ptr<QSocketNotifier> acceptNotifier_;
-    bool delivering_ = false; // this thread only: a handler is running, maybe in a nested wait
+    bool delivering_ = false;     // this thread only: a handler is running, maybe in a nested wait
+    bool waitingForRoom_ = false; // this thread only: accepting resumes at the next release
 
     // The one lock: the served connections and the hand-overs between workers and this thread.
     std::mutex lock_;
@@ -62,9 +71,8 @@ private:
     std::deque<HandOver *> pending_;
     bool cancelled_ = false;
 
-    // Workers wake this thread for a hand-over or a release.
-    WakeUp wakeUp_{[this] {
-        deliverPending();
-        reapFinished();
-    }};
+    // Workers wake this thread for a hand-over or a release. A kernel counter
+    // merges the wake-ups of any number of workers into one and posts nothing.
+    WakeUp wakeUp_{[this] { onWake(); }};
+    WorkerPool workers_;
 };

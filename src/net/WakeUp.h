@@ -7,10 +7,9 @@
 #include <functional>
 
 // Lets any thread wake the thread that created this object, which then runs
-// onWake from its event loop. A kernel counter carries the wake-up rather than
-// a posted event: Qt's event queue hands its events over under locks inside
-// Qt itself, where ThreadSanitizer cannot follow them, while this hand-over
-// leaves every piece of shared state to the caller's own std::mutex.
+// onWake from its event loop. A kernel counter merges any number of raises
+// into one wake-up and allocates nothing, where a posted call would queue one
+// event per raise; the shared state stays with the caller's own lock.
 class WakeUp {
 public:
     explicit WakeUp(std::function<void()> onWake);

@@ -32,12 +32,12 @@ void checkFramable(const QByteArray &name, const QByteArray &text)
     checkFieldSize(text, "Message");
 }
 
-std::optional<int> parseCount(const QByteArray &field)
+std::optional<int> parseCount(QByteArrayView field)
 {
     if (field.size() != countSize)
         return std::nullopt;
     const bool negative = field.front() == '-';
-    const QByteArray digits = negative ? field.mid(1) : field;
+    const QByteArrayView digits = negative ? field.sliced(1) : field;
     int value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9')

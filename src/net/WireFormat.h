@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -25,6 +26,6 @@ void checkFramable(const QByteArray &name, const QByteArray &text);
 // A count field read as a decimal integer: an optional '-' then digits only,
 // leading zeros allowed; nothing else (no '+', no spaces). A value of 0 or
 // less stands for an empty field, so it comes back as 0.
-std::optional<int> parseCount(const QByteArray &field);
+std::optional<int> parseCount(QByteArrayView field);
 
 } // namespace wire

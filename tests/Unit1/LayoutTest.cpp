@@ -1,5 +1,6 @@
 #include "Layout.h"
 #include "FormFixture.h"
+#include "TNMMSGServ.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -117,6 +118,30 @@ TEST_F(FormFixture, AMaximiseIsUndoneAndTheWindowKeepsItsOneSize)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->maximumSize() == QSize(757, 412); }, 2000));
     EXPECT_EQ(form->size(), QSize(757, 412));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
+}
+
+// A second station on a taken port can never receive: its title says so.
+TEST(WindowTitle, SaysWhenTheMessageServerIsNotListening)
+{
+    RecordingPort port;
+    const TForm1 first(QStringLiteral("recording"), 0);
+    const quint16 taken = first.NMMSGServ->listeningPort();
+    const TForm1 second(QStringLiteral("recording"), taken);
+    EXPECT_EQ(second.windowTitle(), QString::fromUtf8("Station de commande de la base — port recording — messages non "
+                                                      "reçus : pas d'écoute sur le port %1")
+                                        .arg(taken));
+}
+
+TEST(WindowTitle, APortFaultKeepsTheListeningFault)
+{
+    RecordingPort port;
+    const TForm1 first(QStringLiteral("recording"), 0);
+    TForm1 second(QStringLiteral("recording"), first.NMMSGServ->listeningPort());
+    const QString listening = second.windowTitle();
+    second.ShowPortFault(QStringLiteral("disque plein"));
+    EXPECT_EQ(second.windowTitle(), listening + QString::fromUtf8(" — LE PORT REFUSE LES ORDRES (disque plein)"));
+    second.ShowPortFault({});
+    EXPECT_EQ(second.windowTitle(), listening);
 }
 
 TEST_F(FormFixture, TabOrderRunsThroughEachParentInItsOwnOrder)

@@ -103,8 +103,9 @@ TEST_P(SafeStop, AClientRelaysOneStopWhenLeftOnlyWhenOn)
         port.take();
         moveX11Focus();
         ASSERT_TRUE(applicationBecomes(Qt::ApplicationInactive));
-        if (GetParam())
+        if (GetParam()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 3000));
+        }
         QTest::qWait(200); // time for another order, or any order when off
     }
     // On, the client also repeats its 7 until the stop.

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -11,11 +12,15 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -57,6 +62,35 @@ double cpuWhileServing(int ms)
     return processCpuSeconds() - before;
 }
 
+int entriesIn(const char *folder)
+{
+    int count = 0;
+    DIR *dir = ::opendir(folder);
+    while (::readdir(dir))
+        ++count;
+    ::closedir(dir);
+    return count - 2; // "." and ".."
+}
+
+// Each accepted connection holds one on the server's side.
+int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; } // less the directory's own
+// Each served connection has a worker of its own; the server names them.
+int serverThreadCount()
+{
+    int count = 0;
+    DIR *dir = ::opendir("/proc/self/task");
+    while (const dirent *entry = ::readdir(dir)) {
+        char name[32] = {};
+        const QByteArray path = QByteArray("/proc/self/task/") + entry->d_name + "/comm";
+        if (FILE *comm = std::fopen(path.constData(), "r")) {
+            count += std::fgets(name, sizeof name, comm) && std::strcmp(name, "msg-server\n") == 0;
+            std::fclose(comm);
+        }
+    }
+    ::closedir(dir);
+    return count;
+}
+
 enum class Write { AtOnce, ByteByByte };
 enum class Then { Close, ResetAfterReply };
 
@@ -84,12 +118,11 @@ QByteArray exchange(quint16 port, const QByteArray &bytes, Write how = Write::At
     return plain::readAll(fd.get());
 }
 
-class Server : public testing::Test {
+class ServerFixture {
 protected:
-    Server()
+    ServerFixture()
     {
         server->OnMSG = [this](QObject *sender, const QString &from, const QString &msg) {
-            EXPECT_FALSE(inHandler) << "handlers must run one at a time";
             EXPECT_EQ(qobject_cast<ServedConnection *>(sender)->peerAddress(), "127.0.0.1");
             received.push_back({from, msg});
         };
@@ -97,10 +130,18 @@ protected:
 
     quint16 port() const { return server->listeningPort(); }
 
+    // Turns the event loop until count messages have been handled.
+    bool handled(size_t count)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; });
+    }
+
     std::unique_ptr<TNMMSGServ> server = std::make_unique<TNMMSGServ>(0);
+    const int threadsWhenIdle = serverThreadCount();
     std::vector<Received> received;
-    bool inHandler = false;
 };
+
+class Server : public ServerFixture, public testing::Test {};
 
 struct ServeCase {
     const char *what;
@@ -111,51 +152,52 @@ struct ServeCase {
     std::vector<Received> delivered;
 };
 
-TEST_F(Server, ReadsByExactCountsRepliesAndDelivers)
+void PrintTo(const ServeCase &c, std::ostream *out) { *out << c.what; }
+
+const QByteArray longest(9999, 'n');
+
+// clang-format off
+const ServeCase serveCases[] = {
+    {"the example", "0003ABC0006COM::5", Write::AtOnce, Then::Close, okReply, {{"ABC", "COM::5"}}},
+    {"one byte per segment", "0003ABC0006COM::5", Write::ByteByByte, Then::Close, okReply, {{"ABC", "COM::5"}}},
+    {"empty fields", "00000000", Write::AtOnce, Then::Close, okReply, {{"", ""}}},
+    {"negative name count", "-0010003abc", Write::AtOnce, Then::Close, okReply, {{"", "abc"}}},
+    {"negative text count", "0001a-999", Write::AtOnce, Then::Close, okReply, {{"a", ""}}},
+    {"longest name", "9999" + longest + "0000", Write::AtOnce, Then::Close, okReply, {{QString::fromLatin1(longest), ""}}},
+    {"Windows-1252 bytes", "0002\xE9\x80" "0001\x9C", Write::AtOnce, Then::Close, okReply, {{"é€", "œ"}}},
+    {"extra bytes after the text", "0001a0001bgarbage", Write::AtOnce, Then::Close, okReply, {{"a", "b"}}},
+    {"reset after the reply", "0001a0001b", Write::AtOnce, Then::ResetAfterReply, okReply, {{"a", "b"}}},
+    {"four spaces", "    0001b", Write::AtOnce, Then::Close, "", {}},
+    {"a dot among digits", "00.1a0001b", Write::AtOnce, Then::Close, "", {}},
+    {"bad text count", "0001a00.1b", Write::AtOnce, Then::Close, "", {}},
+    {"closed in the name count", "00", Write::AtOnce, Then::Close, "", {}},
+    {"closed in the name", "0003AB", Write::AtOnce, Then::Close, "", {}},
+    {"closed in the text count", "0003ABC00", Write::AtOnce, Then::Close, "", {}},
+    {"closed in the text", "0003ABC0006COM", Write::AtOnce, Then::Close, "", {}},
+    {"nothing at all", "", Write::AtOnce, Then::Close, "", {}},
+};
+// clang-format on
+
+class ServeOne : public ServerFixture, public testing::TestWithParam<ServeCase> {};
+
+TEST_P(ServeOne, ReadsByExactCountsRepliesAndDelivers)
 {
-    const QByteArray longest(9999, 'n');
-    const std::vector<ServeCase> cases = {
-        {"the example", "0003ABC0006COM::5", Write::AtOnce, Then::Close, okReply, {{"ABC", "COM::5"}}},
-        {"one byte per segment", "0003ABC0006COM::5", Write::ByteByByte, Then::Close, okReply, {{"ABC", "COM::5"}}},
-        {"empty fields", "00000000", Write::AtOnce, Then::Close, okReply, {{"", ""}}},
-        {"negative name count", "-0010003abc", Write::AtOnce, Then::Close, okReply, {{"", "abc"}}},
-        {"longest name",
-         "9999" + longest + "0000",
-         Write::AtOnce,
-         Then::Close,
-         okReply,
-         {{QString::fromLatin1(longest), ""}}},
-        {"Windows-1252 bytes",
-         "0002\xE9\x80"
-         "0001\x9C",
-         Write::AtOnce,
-         Then::Close,
-         okReply,
-         {{"é€", "œ"}}},
-        {"extra bytes after the text", "0001a0001bgarbage", Write::AtOnce, Then::Close, okReply, {{"a", "b"}}},
-        {"reset after the reply", "0001a0001b", Write::AtOnce, Then::ResetAfterReply, okReply, {{"a", "b"}}},
-        {"four spaces", "    0001b", Write::AtOnce, Then::Close, "", {}},
-        {"a dot among digits", "00.1a0001b", Write::AtOnce, Then::Close, "", {}},
-        {"bad text count", "0001a00.1b", Write::AtOnce, Then::Close, "", {}},
-        {"closed in the name count", "00", Write::AtOnce, Then::Close, "", {}},
-        {"closed in the name", "0003AB", Write::AtOnce, Then::Close, "", {}},
-        {"closed in the text count", "0003ABC00", Write::AtOnce, Then::Close, "", {}},
-        {"closed in the text", "0003ABC0006COM", Write::AtOnce, Then::Close, "", {}},
-        {"nothing at all", "", Write::AtOnce, Then::Close, "", {}},
-    };
-    for (const auto &c : cases) {
-        received.clear();
-        QByteArray reply;
-        plain::runWhileServing([&] { reply = exchange(port(), c.bytes, c.how, c.then); });
-        serveFor(20); // a wrongly delivered message would show up here
-        EXPECT_EQ(reply, c.reply) << c.what;
-        EXPECT_EQ(received, c.delivered) << c.what;
-    }
+    const ServeCase &c = GetParam();
+    QByteArray reply;
+    plain::runWhileServing([&] { reply = exchange(port(), c.bytes, c.how, c.then); });
+    EXPECT_EQ(reply, c.reply);
+    // The server closes a connection only once its message was handled, or
+    // when it will never be: only a reset may come before the handler.
+    handled(c.delivered.size());
+    EXPECT_EQ(received, c.delivered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServeOne, testing::ValuesIn(serveCases));
 
 TEST_F(Server, TwoClientsAtOnceAreBothServedAndHandledOneAfterTheOther)
 {
-    server->OnMSG = [this](QObject *, const QString &from, const QString &msg) {
+    bool inHandler = false;
+    server->OnMSG = [&](QObject *, const QString &from, const QString &msg) {
         EXPECT_FALSE(inHandler) << "handlers must run one at a time";
         inHandler = true;
         serveFor(50); // a handler that waits, as a send from it would, lets the next arrive meanwhile
@@ -170,8 +212,9 @@ TEST_F(Server, TwoClientsAtOnceAreBothServedAndHandledOneAfterTheOther)
     });
     EXPECT_EQ(replies[0], okReply);
     EXPECT_EQ(replies[1], okReply);
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_NE(received[0], received[1]);
+    // Which one connects first is the system's choice.
+    std::sort(received.begin(), received.end(), [](const Received &a, const Received &b) { return a.from < b.from; });
+    EXPECT_EQ(received, (std::vector<Received>{{"A", "one"}, {"B", "two"}}));
 }
 
 TEST_F(Server, RepliesBeforeTheHandlerAndAThrowingHandlerEndsOnlyThatConnection)
@@ -200,10 +243,10 @@ TEST_F(Server, RepliesBeforeTheHandlerAndAThrowingHandlerEndsOnlyThatConnection)
     EXPECT_EQ(received, (std::vector<Received>{{"B", "y"}}));
 }
 
-// Paced so that a backlog of one does not turn this into SYN retries, which
-// cost a second each. Under ThreadSanitizer starting a worker takes some 17 ms
-// (the shadow of its stack is mapped and cleared), so fewer connections, paced
-// slower, keep the run short there.
+// Paced so that the connections never outrun the accepting. Under
+// ThreadSanitizer starting a worker takes some 17 ms (the shadow of its stack
+// is mapped and cleared), so fewer connections, paced slower, keep the run
+// short there.
 #if defined(__SANITIZE_THREAD__)
 constexpr int idleConnections = 200;
 constexpr useconds_t connectPacingUs = 25000;
@@ -214,6 +257,7 @@ constexpr useconds_t connectPacingUs = 1000;
 
 TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
 {
+    const int descriptorsBefore = openDescriptorCount();
     std::vector<FdHandle> idle;
     plain::runWhileServing([&] {
         for (int i = 0; i < idleConnections; ++i) {
@@ -221,24 +265,71 @@ TEST_F(Server, AThousandIdleConnectionsCostNoCpuAndANewClientIsServedAtOnce)
             ::usleep(connectPacingUs);
         }
     });
-    serveFor(100); // the last ones are accepted
+    // Both ends of each connection are in this process once it is accepted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDescriptorCount() == descriptorsBefore + 2 * idleConnections; }));
+    EXPECT_EQ(serverThreadCount(), idleConnections);
     EXPECT_LT(cpuWhileServing(500), 0.25);
     QByteArray reply;
     plain::runWhileServing([&] { reply = exchange(port(), plain::message("A", "after")); });
     EXPECT_EQ(reply, okReply);
     EXPECT_EQ(received, (std::vector<Received>{{"A", "after"}}));
+
+    // Released, they cost nothing more than the workers kept waiting.
     idle.clear();
-    serveFor(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverThreadCount() == threadsWhenIdle; })) << serverThreadCount();
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
-int openDescriptorCount()
+// Each message is sent the moment the previous one has its reply, so that
+// consecutive messages are read by different workers that race each other.
+TEST_F(Server, MessagesSentOneAfterTheOtherAreHandledInTheOrderSent)
 {
-    int count = 0;
-    DIR *dir = ::opendir("/proc/self/fd");
-    while (::readdir(dir))
-        ++count;
-    ::closedir(dir);
-    return count - 3; // ".", ".." and the directory's own descriptor
+    constexpr int count = 300;
+    std::vector<Received> sent;
+    for (int i = 0; i < count; ++i)
+        sent.push_back({"A", QString::number(i)});
+    plain::runWhileServing([&] {
+        for (const Received &message : sent) {
+            FdHandle fd = plain::connectTo(port());
+            plain::writeBytes(fd.get(), plain::message("A", message.msg.toLatin1()));
+            char reply[16];
+            ::recv(fd.get(), reply, sizeof reply, MSG_WAITALL);
+        }
+    });
+    EXPECT_TRUE(handled(count));
+    EXPECT_EQ(received, sent);
+}
+
+// The kernel drops the handshakes that find the listen queue full, and their
+// clients try again only a second later: a burst of senders must all fit.
+TEST_F(Server, ABurstOfTwentyConnectionsWaitsWholeInTheListenQueue)
+{
+    constexpr int senders = 20;
+    std::vector<FdHandle> clients(senders);
+    std::vector<std::thread> connecting;
+    for (FdHandle &client : clients) {
+        connecting.emplace_back([&] {
+            client.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            const timeval patience{0, 500000}; // well short of the retry
+            ::setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            const sockaddr_in address = plain::loopback(port());
+            if (::connect(client.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+                client.reset();
+        });
+    }
+    for (std::thread &thread : connecting)
+        thread.join(); // this thread accepted nothing meanwhile
+    for (const FdHandle &client : clients)
+        ASSERT_TRUE(client.isOpen());
+
+    plain::runWhileServing([&] {
+        for (const FdHandle &client : clients) {
+            plain::writeBytes(client.get(), plain::message("A", "burst"));
+            ::shutdown(client.get(), SHUT_WR);
+            EXPECT_EQ(plain::readAll(client.get()), okReply);
+        }
+    });
+    EXPECT_EQ(received.size(), size_t(senders));
 }
 
 TEST_F(Server, OutOfDescriptorsAcceptingPausesWithoutSpinningAndResumes)
@@ -275,14 +366,103 @@ TEST_F(Server, OutOfDescriptorsAcceptingPausesWithoutSpinningAndResumes)
     EXPECT_EQ(received, (std::vector<Received>{{"A", "late"}}));
 }
 
+// A server made while the descriptor limit leaves only `spare` free: it
+// serves few connections at once. The limit is restored at once, since the
+// test's own clients live in this process too.
+std::unique_ptr<TNMMSGServ> serverWithSpareDescriptors(int spare)
+{
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    rlimit low = original;
+    low.rlim_cur = rlim_t(openDescriptorCount() + spare);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto server = std::make_unique<TNMMSGServ>(0);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    return server;
+}
+
+bool closedByServer(int fd)
+{
+    pollfd hangUp{fd, POLLRDHUP, 0};
+    return ::poll(&hangUp, 1, 0) == 1;
+}
+
+int closedByServer(const std::vector<FdHandle> &clients)
+{
+    return int(
+        std::count_if(clients.begin(), clients.end(), [](const FdHandle &fd) { return closedByServer(fd.get()); }));
+}
+
+// Peers that connect and stay silent must not keep a stop out: at the cap, a
+// new connection takes the place of the one that has waited longest on its
+// peer, one whose message was handled first.
+TEST(CappedServer, ANewConnectionTakesThePlaceOfTheLongestIdleOne)
+{
+    auto server = serverWithSpareDescriptors(40);
+    const int cap = server->servedCap();
+    ASSERT_GT(cap, 3);
+    ASSERT_LT(cap, 40);
+    std::vector<Received> received;
+    server->OnMSG = [&](QObject *, const QString &from, const QString &msg) { received.push_back({from, msg}); };
+    const quint16 port = server->listeningPort();
+    const int descriptorsBefore = openDescriptorCount();
+
+    std::vector<FdHandle> silent;
+    FdHandle handledStillOpen;
+    plain::runWhileServing([&] {
+        silent.push_back(plain::connectTo(port)); // the oldest
+        handledStillOpen = plain::connectTo(port);
+        plain::writeBytes(handledStillOpen.get(), plain::message("A", "handled"));
+        char reply[16];
+        ::recv(handledStillOpen.get(), reply, sizeof reply, MSG_WAITALL);
+        while (int(silent.size()) < cap - 1)
+            silent.push_back(plain::connectTo(port));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDescriptorCount() == descriptorsBefore + 2 * cap; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
+
+    QByteArray replies[2];
+    plain::runWhileServing([&] { replies[0] = exchange(port, plain::message("B", "stop")); });
+    EXPECT_TRUE(closedByServer(handledStillOpen.get()));
+    EXPECT_EQ(closedByServer(silent), 0);
+    // Its own release left room: one more silent peer takes it.
+    plain::runWhileServing([&] { silent.push_back(plain::connectTo(port)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDescriptorCount() == descriptorsBefore + 2 * cap + 1; }));
+    plain::runWhileServing([&] { replies[1] = exchange(port, plain::message("B", "stop again")); });
+    EXPECT_TRUE(closedByServer(silent.front().get()));
+    EXPECT_EQ(closedByServer(silent), 1);
+    EXPECT_EQ(replies[0], okReply);
+    EXPECT_EQ(replies[1], okReply);
+
+    // A flood of silent peers: never more than the cap served at once.
+    plain::runWhileServing([&] {
+        for (int i = 0; i < 2 * cap; ++i)
+            silent.push_back(plain::connectTo(port));
+    });
+    const int total = int(silent.size());
+    const auto servedAtOnce = [&] { return openDescriptorCount() - descriptorsBefore - 1 - total; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByServer(silent) == total - cap && servedAtOnce() == cap; }))
+        << closedByServer(silent) << " closed, " << servedAtOnce() << " served";
+
+    // Released, a new message is served at once.
+    silent.clear();
+    handledStillOpen.reset();
+    QByteArray reply;
+    plain::runWhileServing([&] { reply = exchange(port, plain::message("C", "after")); });
+    EXPECT_EQ(reply, okReply);
+    EXPECT_EQ(received, (std::vector<Received>{{"A", "handled"}, {"B", "stop"}, {"B", "stop again"}, {"C", "after"}}));
+}
+
 TEST_F(Server, ExitCancelsAWorkerWaitingOnTheHandOverAndOneWaitingOnASilentClient)
 {
+    const int descriptorsBefore = openDescriptorCount();
     FdHandle silent, delivering;
     plain::runWhileServing([&] {
         silent = plain::connectTo(port());
         delivering = plain::connectTo(port());
     });
-    serveFor(200); // both accepted; from here on this thread dispatches nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDescriptorCount() == descriptorsBefore + 4; })); // both accepted
+    // From here on this thread dispatches nothing.
     const timeval patience{10, 0};
     for (const int fd : {silent.get(), delivering.get()})
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -297,8 +477,8 @@ TEST_F(Server, ExitCancelsAWorkerWaitingOnTheHandOverAndOneWaitingOnASilentClien
     EXPECT_LT(exit.elapsed(), 5000);
     EXPECT_EQ(plain::readAll(silent.get()), ""); // the server closed them
     EXPECT_EQ(plain::readAll(delivering.get()), "");
-    serveFor(20);
     EXPECT_TRUE(received.empty());
+    EXPECT_EQ(serverThreadCount(), 0); // the workers kept waiting end too
 }
 
 TEST(ServerListening, APortAlreadyTakenLeavesTheServerSilentAndNotListening)
