@@ -1,5 +1,7 @@
 #include "StationOptions.h"
 
+#include "ProjectVersion.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -50,7 +52,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(help))
         return {std::nullopt, QStringLiteral("Usage: basestation [options]\n") + parser.helpText().section('\n', 1), 0};
     if (parser.isSet(version))
-        return {std::nullopt, QStringLiteral("basestation " BASESTATION_VERSION "\n"), 0};
+        return {std::nullopt, QStringLiteral("basestation %1\n").arg(QLatin1String(projectVersion)), 0};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
