@@ -21,8 +21,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6network6 libqt6core5compat6 libsdl2-2.0-0 libxcb1 libxcb-present0 qt6-qpa-plugins; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package (Depends: $depends)"
 done
-programs=(basestation)
-dpkg-deb -c "$deb" | grep -q ' \./usr/bin/basestation-msg$' && programs+=(basestation-msg)
+programs=(basestation basestation-msg)
 
 cleanup() {
   if installed; then
