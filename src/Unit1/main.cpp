@@ -1,8 +1,11 @@
 #include "Form1.h"
 #include "PortBackend.h"
 #include "SendToBase.h"
+#include "StationIcon.h"
 #include "StationOptions.h"
 #include "TApplication.h"
+
+#include <QImage>
 
 #include <cstdio>
 
@@ -39,6 +42,9 @@ int main(int argc, char **argv)
     setBasePort(port.port.get());
 
     TApplication app(argc, argv);
+    // The menu entry's name: on Wayland the compositor takes the window's icon from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
+    QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
