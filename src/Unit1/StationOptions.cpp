@@ -13,6 +13,41 @@ ParsedCommandLine failure(const QString &message)
     return {std::nullopt, QStringLiteral("basestation: %1\nTry 'basestation --help'.\n").arg(message), usageError};
 }
 
+// Qt's own options, which QApplication takes off the command line itself;
+// the station accepts them beside its own and leaves them to Qt. The X11
+// ones count only on the xcb platform.
+struct QtOption {
+    const char *name;
+    bool takesValue;
+};
+
+// clang-format off
+constexpr QtOption qtOptions[] = {
+    {"platform",        true}, {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin",          true}, {"session",            true}, {"qmljsdebugger", true},
+    {"qwindowgeometry", true}, {"qwindowtitle",       true}, {"qwindowicon",   true},
+    {"style",           true}, {"stylesheet",         true},
+    {"reverse",        false}, {"widgetcount",       false}, {"testability",  false},
+    // X11
+    {"display",         true}, {"geometry",           true}, {"title",         true},
+    {"icon",            true}, {"name",               true}, {"visual",        true},
+    {"nograb",         false}, {"dograb",            false},
+};
+// clang-format on
+
+QList<QCommandLineOption> hiddenQtOptions()
+{
+    QList<QCommandLineOption> options;
+    for (const QtOption &qt : qtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << option;
+    }
+    return options;
+}
+
 std::optional<quint16> tcpPort(const QString &text)
 {
     bool ok = false;
@@ -27,6 +62,8 @@ std::optional<quint16> tcpPort(const QString &text)
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    // As every Qt program: -style fusion as well as --style fusion.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Control station for a robot base on the parallel port."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
@@ -46,6 +83,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                                      "to another program while steering with the keyboard, and on "
                                                      "closing the window while connected."));
     parser.addOptions({help, version, port, listenPort, serverPort, safeStop});
+    parser.addOptions(hiddenQtOptions());
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
