@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # check-package.sh BUILD_DIR: builds the Debian package from a built folder,
-# installs it with apt as a user would, checks what it put on the machine and
-# that its menu entry starts the program, then removes it again.
+# has lintian check it, installs it with apt as a user would, checks what it
+# put on the machine (the programs, the menu entry, the AppStream data, the
+# icons, the manual pages) and that its menu entry starts the program, then
+# removes it again.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
