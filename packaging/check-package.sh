@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # check-package.sh BUILD_DIR: builds the Debian package from a built folder,
-# installs it with apt as a user would, checks what it put on the machine and
-# that its menu entry starts the program, then removes it again.
+# has lintian check it, installs it with apt as a user would, checks what it
+# put on the machine (the programs, the menu entry, the AppStream data, the
+# icons, the manual pages) and that its menu entry starts the program, then
+# removes it again.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,14 +17,17 @@ installed() { dpkg-query -W -f='${Status}' basestation 2>/dev/null | grep -q "in
 
 deb=$("$here/build-package.sh" "$1")
 echo "check-package: $deb"
+# Debian's own checks of a package: no error and no warning. What remains
+# (informational and pedantic tags) is shown for the log.
+report=$(lintian -E -I --pedantic --fail-on error,warning "$deb") || fail "lintian: $report"
+echo "check-package: lintian -E -I --pedantic: ${report:-nothing to report}"
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 # What the programs link, and the platform plugin Qt loads at run time.
 for package in libqt6widgets6 libqt6network6 libqt6core5compat6 libsdl2-2.0-0 libxcb1 libxcb-present0 qt6-qpa-plugins; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package (Depends: $depends)"
 done
-programs=(basestation)
-dpkg-deb -c "$deb" | grep -q ' \./usr/bin/basestation-msg$' && programs+=(basestation-msg)
+programs=(basestation basestation-msg)
 
 cleanup() {
   if installed; then
@@ -44,6 +49,13 @@ entry=/usr/share/applications/basestation.desktop
 # Hints count too: the entry should be clean for every menu.
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects $entry: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
+
+# The AppStream data, where software centres look for it, names the entry.
+mapfile -t metainfo < <(dpkg -L basestation | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
+[ ${#metainfo[@]} -eq 1 ] || fail "expected one AppStream file in /usr/share/metainfo, found ${#metainfo[@]}"
+report=$(appstreamcli validate --no-net --pedantic --strict "${metainfo[0]}" 2>&1) || fail "appstreamcli: $report"
+grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "${metainfo[0]}" \
+  || fail "${metainfo[0]} does not launch $(basename "$entry")"
 
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -n "$icon" ] || fail "$entry names no icon"

@@ -1,5 +1,7 @@
 #include "TPictureCollectionItem.h"
 
+#include "PictureKey.h"
+
 #include <QPainter>
 
 #include <utility>
@@ -7,20 +9,6 @@
 namespace {
 
 constexpr int patternCount = 1;
-constexpr QRgb transparentColour = 0x000000;
-
-// Alpha 0 where the picture is exactly black, opaque elsewhere, so a plain
-// source-over copy is the colour-keyed copy.
-QImage keyedSurface(const QImage &picture)
-{
-    QImage surface = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < surface.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(surface.scanLine(y));
-        for (int x = 0; x < surface.width(); ++x)
-            row[x] = (row[x] & RGB_MASK) == transparentColour ? 0 : row[x] | ~RGB_MASK;
-    }
-    return surface;
-}
 
 } // namespace
 
@@ -32,7 +20,8 @@ int TPictureCollectionItem::Height() const { return picture_.height(); }
 
 bool TPictureCollectionItem::Restore()
 {
-    surface_ = picture_.isNull() ? QImage() : keyedSurface(picture_);
+    // Keyed, a plain source-over copy is the colour-keyed copy.
+    surface_ = picture_.isNull() ? QImage() : keyedPicture(picture_);
     return !surface_.isNull();
 }
 

@@ -1,11 +1,15 @@
+#include "ApplicationStart.h"
 #include "CommandLine.h"
 #include "DescriptorLimit.h"
 #include "Form1.h"
 #include "PortBackend.h"
 #include "SendToBase.h"
+#include "StationIcon.h"
 #include "StationOptions.h"
 #include "StopGuard.h"
 #include "TApplication.h"
+
+#include <QImage>
 
 #include <cstdio>
 #include <memory>
@@ -44,7 +48,13 @@ int main(int argc, char **argv)
     setBasePort(guard ? &guard->port() : port.port.get());
 
     raiseDescriptorLimit();
-    TApplication app(argc, argv);
+    // Opening the port writes nothing to it, so a station that cannot show
+    // its window ends here with the port untouched.
+    const std::unique_ptr<TApplication> app = startApplication(argc, argv);
+    // The menu entry's name: on Wayland the compositor takes the window's icon from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
+    QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
+
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
@@ -53,7 +63,7 @@ int main(int argc, char **argv)
         [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
     form.show();
     form.activateWindow();
-    const int status = app.exec();
+    const int status = app->exec();
     setBasePortFaultListener({});
     setBasePort(nullptr);
     return status;

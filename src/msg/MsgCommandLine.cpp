@@ -1,6 +1,7 @@
 #include "MsgCommandLine.h"
 
 #include "CommandLine.h"
+#include "ProjectVersion.h"
 
 #include <QCommandLineParser>
 
@@ -119,7 +120,7 @@ ParsedMsgCommandLine parseMsgCommandLine(const QStringList &arguments)
     if (parser.isSet(options.help))
         return {std::nullopt, helpText(parser), 0};
     if (parser.isSet(options.version))
-        return {std::nullopt, QStringLiteral("basestation-msg " BASESTATION_VERSION "\n"), 0};
+        return {std::nullopt, QStringLiteral("basestation-msg %1\n").arg(QLatin1String(projectVersion)), 0};
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())

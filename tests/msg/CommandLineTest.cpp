@@ -1,4 +1,5 @@
 #include "MsgProcess.h"
+#include "ProjectVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(CommandLine, HelpShowsBothCommandsAndVersionComesFromTheProject)
 
     const MsgRun version = runMsg({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("basestation-msg " BASESTATION_VERSION "\n"));
+    EXPECT_EQ(version.out, QStringLiteral("basestation-msg %1\n").arg(QLatin1String(projectVersion)));
 }
 
 } // namespace
