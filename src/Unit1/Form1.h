@@ -2,6 +2,7 @@
 
 #include "WireFormat.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <cstdint>
@@ -110,12 +111,15 @@ private:
     void NetworkBranch();
     void DrawOverlay();
     const char *networkStatusLine() const;
+    bool isOperatorInputHere(QObject *watched, QEvent *event) const;
+    void resumeAfterOperatorInput(QEvent::Type input);
 
     bool activated_ = false;
     bool safeStop_ = false;
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;
+    bool operatorPressed_ = false;
 };
 
 // Where a window of the given outer size starts so that it stands centred:

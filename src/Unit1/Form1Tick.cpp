@@ -25,6 +25,7 @@ void TForm1::createComponents()
                 DXTimerTimer(lagCount);
             } catch (...) {
                 tickFailed_ = true;
+                operatorPressed_ = false;
                 throw;
             }
         });
@@ -112,8 +113,13 @@ void TForm1::DrawOverlay()
 }
 
 // After an error ended a tick, ticks wait for the operator: a lasting relay
-// failure then shows one error box per click or key press, never a stream
-// of boxes that would keep the operator from "Deconnexion" or "Souris".
+// failure then shows one error box per click or key, never a stream of boxes
+// that would keep the operator from "Deconnexion" or "Souris". They resume
+// at the release that completes a press made in this window, before the
+// release is delivered: a button acts on its release, and a tick cannot run
+// before that delivery (nor in a nested loop it opens), so no tick's box can
+// take the release from the control. A release alone (the key that closed an
+// error box) resumes nothing.
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
@@ -121,10 +127,37 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         if (!typed.isEmpty())
             runHandler([&] { Edit1KeyPress(typed.front()); });
     }
-    const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-    if (tickFailed_ && operatorInput && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
-        tickFailed_ = false;
-        DXTimer->SetEnabled(true);
-    }
+    if (tickFailed_ && isOperatorInputHere(watched, event))
+        resumeAfterOperatorInput(event->type());
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::isOperatorInputHere(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return false;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    return watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this;
+}
+
+void TForm1::resumeAfterOperatorInput(QEvent::Type input)
+{
+    if (input == QEvent::KeyPress || input == QEvent::MouseButtonPress) {
+        operatorPressed_ = true;
+        return;
+    }
+    if (!operatorPressed_)
+        return;
+    tickFailed_ = false;
+    operatorPressed_ = false;
+    DXTimer->SetEnabled(true);
 }

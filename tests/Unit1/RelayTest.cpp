@@ -113,10 +113,15 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     QTest::qWait(300);
     EXPECT_EQ(catcher.boxes.size(), 1) << "ticks stay paused after the failure";
     EXPECT_EQ(client->DirectionText, "");
-    // The operator can still reach "Souris"; the click resumes the ticks
-    // (a tick empties the word), which steer nothing any more.
+    // The operator can still reach "Souris": a held press resumes nothing (a
+    // tick would empty the word and its box would take the release); the
+    // release clicks it, then the ticks resume, steering nothing any more.
     client->DirectionText = QStringLiteral("avant");
-    press(client->Button11);
+    QTest::mousePress(client->Button11, Qt::LeftButton);
+    QTest::qWait(150);
+    EXPECT_EQ(client->DirectionText, QStringLiteral("avant"));
+    QTest::mouseRelease(client->Button11, Qt::LeftButton);
+    EXPECT_FALSE(client->KeyboardSteering());
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
     QTest::qWait(200);
     EXPECT_EQ(catcher.boxes.size(), 1);

@@ -77,6 +77,43 @@ click() {
   done
 }
 
+# hold_click NAME CONTROL SECONDS: a human click on one control of station
+# NAME: press, hold for SECONDS, release, in one xdotool call.
+hold_click() {
+  local display_var="${1}_DISPLAY" window_var="${1}_WINDOW"
+  # shellcheck disable=SC2086
+  DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" ${AT[$2]} mousedown 1 sleep "$3" mouseup 1
+}
+
+# error_box NAME: the window id of the error box station NAME shows, if any.
+error_box() {
+  local display_var="${1}_DISPLAY"
+  DISPLAY=${!display_var} xdotool search --onlyvisible --name '^Basestation$' 2>/dev/null | head -1 || true
+}
+
+# await_error_box NAME: waits up to 10 s for station NAME's error box.
+await_error_box() {
+  for _ in $(seq 100); do
+    [ -n "$(error_box "$1")" ] && return
+    sleep 0.1
+  done
+  fail "$1: no error box"
+}
+
+# dismiss_error_box NAME: answers the open error box with Enter, as an
+# operator would, and waits until it has gone.
+dismiss_error_box() {
+  local display_var="${1}_DISPLAY" box
+  box=$(error_box "$1")
+  [ -n "$box" ] || fail "$1: no error box to dismiss"
+  DISPLAY=${!display_var} xdotool windowfocus --sync "$box" key Return
+  for _ in $(seq 50); do
+    [ -z "$(error_box "$1")" ] && return
+    sleep 0.1
+  done
+  fail "$1: the error box stays open"
+}
+
 # keys NAME XDOTOOL-ARGS...: one xdotool call on station NAME's display, so
 # that a key held by keydown stays down until its keyup.
 keys() {
