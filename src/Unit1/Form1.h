@@ -102,7 +102,7 @@ private:
     void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
-    void sendToServer(const QString &text);
+    QByteArray sendToServer(const QString &text);
     void steer(const std::function<void(std::uint8_t)> &order);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();

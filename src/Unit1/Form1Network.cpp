@@ -22,20 +22,21 @@ void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
     };
 }
 
-void TForm1::sendToServer(const QString &text)
+QByteArray TForm1::sendToServer(const QString &text)
 {
     NMMsg->Host = Edit3->text();
     NMMsg->FromName = Edit2->text();
-    NMMsg->SendMsg(text);
+    return NMMsg->SendMsg(text);
 }
 
-// Only changes of order travel; a send that fails leaves LastRelayed as it
-// was, so the next call with the same code tries again.
+// Only changes of order travel; a send that fails, or that the server did
+// not acknowledge, leaves LastRelayed as it was, so the next call with the
+// same code tries again.
 void TForm1::RelayToServer(std::uint8_t code)
 {
     if (code == LastRelayed)
         return;
-    sendToServer(commandMessage(code));
+    checkOrderAcknowledged(sendToServer(commandMessage(code)));
     LastRelayed = code;
 }
 

@@ -1,7 +1,11 @@
 #include "Relay.h"
 
+#include "ESockError.h"
+#include "WireFormat.h"
+
 namespace {
 
+const char orderNotAcknowledged[] = "Le serveur n'a pas accusé réception de l'ordre";
 const QString commandPrefix = QStringLiteral("COM::");
 constexpr qsizetype codeCharacter = 5;
 
@@ -22,6 +26,12 @@ QString visibleText(QString text)
 } // namespace
 
 QString commandMessage(std::uint8_t code) { return commandPrefix + QString::number(code); }
+
+void checkOrderAcknowledged(const QByteArray &reply)
+{
+    if (reply != QByteArray(wire::reply, wire::replySize))
+        throw ESockError(orderNotAcknowledged);
+}
 
 bool isCommandMessage(const QString &text) { return text.contains(commandPrefix); }
 

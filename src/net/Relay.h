@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +12,12 @@ inline constexpr char stationNickname[] = "Tarvel_";
 // The texts two stations exchange besides chat: a drive order travels as
 // "COM::" followed by its code in decimal.
 QString commandMessage(std::uint8_t code);
+
+// A station replies before it delivers, so an order counts as relayed only
+// once the server's whole reply has come back: a shorter one (the server
+// crashed or was killed in between) means it may never have arrived. Throws
+// ESockError then, as for any send that failed.
+void checkOrderAcknowledged(const QByteArray &reply);
 
 // A received text that holds "COM::" anywhere is a command, never a chat line.
 bool isCommandMessage(const QString &text);

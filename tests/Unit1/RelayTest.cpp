@@ -1,4 +1,5 @@
 #include "MessageBoxCatcher.h"
+#include "PlainSockets.h"
 #include "TNMMsg.h"
 #include "TwoStations.h"
 
@@ -100,6 +101,31 @@ TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
     EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
     EXPECT_EQ(client->LastRelayed, 0);
     EXPECT_EQ(memoLines(*client), QStringList(2, QStringLiteral("NMMsg: Connection Failed...")));
+}
+
+// A server that reads the order whole and closes without its reply, as a
+// station that crashed or was killed in between would: the order may never
+// have reached its base, so it is not counted as relayed and is sent again.
+TEST_F(RelayFixture, AnOrderTheServerNeverAcknowledgedIsAFailureAndIsSentAgain)
+{
+    using plain::OneShotServer;
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    const auto stopTo = [&](OneShotServer &peer) {
+        client->NMMsg->Port = peer.port();
+        press(client->Button10);
+        return peer.received();
+    };
+    OneShotServer crashed(OneShotServer::Answer::CloseWithoutReply);
+    EXPECT_EQ(stopTo(crashed), "0007Tarvel_0006COM::9");
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("Le serveur n'a pas accusé réception de l'ordre."));
+    EXPECT_EQ(client->LastRelayed, 0);
+
+    OneShotServer healthy;
+    EXPECT_EQ(stopTo(healthy), "0007Tarvel_0006COM::9") << "the same stop, sent again";
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(client->LastRelayed, 9);
 }
 
 TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
