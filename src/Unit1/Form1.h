@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class ChatMemo;
 class QGroupBox;
 class TDXDraw;
 class TDXImageList;
@@ -114,6 +115,7 @@ private:
     bool isOperatorInputHere(QObject *watched, QEvent *event) const;
     void resumeAfterOperatorInput(QEvent::Type input);
 
+    ChatMemo *chatMemo_ = nullptr;
     bool activated_ = false;
     bool safeStop_ = false;
     // Set when an error ended a tick: the timer then stays paused until the

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "ChatMemo.h"
 #include "Relay.h"
 #include "SendToBase.h"
 #include "TNMMSGServ.h"
@@ -11,6 +12,7 @@
 
 void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
 {
+    chatMemo_ = new ChatMemo(*Memo1);
     NMMsg = new TNMMsg(this);
     NMMsg->Port = serverPort;
     NMMsg->OnMessageSent = [this] { NMMsgMessageSent(); };
@@ -46,17 +48,18 @@ void TForm1::Edit1KeyPress(QChar key)
         sendToServer(Edit1->text());
 }
 
-void TForm1::NMMsgMessageSent() { Memo1->appendPlainText(chatLine(Edit2->text(), Edit1->text())); }
+void TForm1::NMMsgMessageSent() { chatMemo_->append(chatLine(Edit2->text(), Edit1->text())); }
 
-// Handled stays false: the send then fails with its own message.
-void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { Memo1->appendPlainText(QStringLiteral("NMMsg: InvalidHost...")); }
+// These lines stand in the memo before the send's error box opens. Handled
+// stays false: the send then fails with its own message.
+void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost...")); }
 
-void TForm1::NMMsgConnectionFailed() { Memo1->appendPlainText(QStringLiteral("NMMsg: Connection Failed...")); }
+void TForm1::NMMsgConnectionFailed() { chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed...")); }
 
 void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
 {
     if (!isCommandMessage(sMsg)) {
-        Memo1->appendPlainText(chatLine(sFrom, sMsg));
+        chatMemo_->append(chatLine(sFrom, sMsg));
         return;
     }
     if (servesClient())
