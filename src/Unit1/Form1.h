@@ -108,6 +108,7 @@ private:
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
     void relayStopBestEffort();
+    void pollDirectionInput();
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();

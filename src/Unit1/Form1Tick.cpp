@@ -51,7 +51,7 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     }
     DXDraw->Fill(0);
     DXImageList->Item(0).Draw(DXDraw->Surface(), BaseX, BaseY, 0);
-    DXInput->Update();
+    pollDirectionInput();
     DirectionText.clear();
     if (KeyboardSteering()) {
         SteeringBranch();
@@ -61,6 +61,17 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     DXDraw->Canvas().Release();
     DXDraw->Flip();
     DXTimer->SetEnabled(true);
+}
+
+// Only a steering branch reads the held directions; in every other frame
+// the devices are left alone (on X11 the key map is a round trip to the
+// server) and the states stay empty.
+void TForm1::pollDirectionInput()
+{
+    if (KeyboardSteering() && (steersBase() || relaysToServer()))
+        DXInput->Update();
+    else
+        DXInput->clearStates();
 }
 
 // Both branches move the picture, give the order, then name the direction:

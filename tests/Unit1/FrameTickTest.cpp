@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 
+#include "DXInput.h"
 #include "TDXImageList.h"
 
 #include <QImage>
@@ -214,6 +215,22 @@ TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhe
     tick();
     EXPECT_EQ(form->BaseX, 147);
     EXPECT_TRUE(pictureStandsAt(148, 240));
+}
+
+TEST_F(FrameTickFixture, TheInputIsPolledOnlyForATickThatSteers)
+{
+    steerFromThisComputer();
+    hold({Qt::Key_Left});
+    tick();
+    EXPECT_EQ(form->DXInput->States(), TDXInputStates{DirLeft});
+    // Still held, but in the serving state no branch reads it.
+    click(form->RadioButton5);
+    click(form->RadioButton1);
+    tick();
+    EXPECT_TRUE(form->DXInput->States().empty());
+    click(form->Button11);
+    tick();
+    EXPECT_TRUE(form->DXInput->States().empty());
 }
 
 } // namespace
