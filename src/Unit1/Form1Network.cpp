@@ -5,6 +5,7 @@
 #include "SendToBase.h"
 #include "TNMMSGServ.h"
 #include "TNMMsg.h"
+#include "Windows1252.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,7 +49,13 @@ void TForm1::Edit1KeyPress(QChar key)
         sendToServer(Edit1->text());
 }
 
-void TForm1::NMMsgMessageSent() { chatMemo_->append(chatLine(Edit2->text(), Edit1->text())); }
+// The echo shows what went out, as the peer's memo shows it: a character
+// that Windows-1252 cannot hold, a line separator or a direction override
+// among them, is a "?" here too.
+void TForm1::NMMsgMessageSent()
+{
+    chatMemo_->append(chatLine(asSentInWindows1252(Edit2->text()), asSentInWindows1252(Edit1->text())));
+}
 
 // These lines stand in the memo before the send's error box opens. Handled
 // stays false: the send then fails with its own message.

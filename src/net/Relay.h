@@ -27,6 +27,6 @@ bool isCommandMessage(const QString &text);
 std::optional<std::uint8_t> receivedCommandCode(const QString &text);
 
 // A memo line: sender, " :: ", text. Received bytes may hold control
-// characters; each shows as its visible stand-in (U+2400 and on) so that a
-// message always stays one plain line of the memo.
+// characters; each shows as its abbreviation between single guillemets
+// ("\u2039LF\u203A"), so that a message always stays one plain line of the memo.
 QString chatLine(const QString &from, const QString &text);

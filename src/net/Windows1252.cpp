@@ -57,3 +57,5 @@ QString fromWindows1252(const QByteArray &bytes)
         text[i] = QChar(t.characterOf[uchar(bytes.at(i))]);
     return text;
 }
+
+QString asSentInWindows1252(const QString &text) { return fromWindows1252(toWindows1252(text)); }

@@ -1,11 +1,15 @@
 #include "FormFixture.h"
 
+#include "Relay.h"
+#include "StationFont.h"
 #include "TDXTimer.h"
+#include "Windows1252.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -100,6 +104,23 @@ TEST_F(ChatMemoFixture, TheMemoKeepsOnlyItsLatestLines)
     EXPECT_LE(form->Memo1->document()->characterCount(), 1'000'000);
     EXPECT_GE(kept.size(), 90);
     EXPECT_EQ(kept, longest.mid(longest.size() - kept.size()));
+}
+
+// Whatever bytes arrive, their memo line is one line of characters that the
+// window's own face draws: no empty boxes.
+TEST(ChatLine, EveryReceivedByteShowsAsCharactersTheFaceDraws)
+{
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    const QString line = chatLine(fromWindows1252(everyByte), fromWindows1252(everyByte));
+    const QRawFont face = QRawFont::fromFont(stationFont());
+    ASSERT_EQ(face.familyName(), QStringLiteral("Liberation Sans"));
+    for (const QChar c : line)
+        EXPECT_TRUE(face.supportsCharacter(c)) << "U+" << std::hex << unsigned(c.unicode());
+    EXPECT_FALSE(line.contains(QChar::LineSeparator) || line.contains(QChar::ParagraphSeparator));
+    EXPECT_TRUE(line.contains(QString::fromUtf8("‹NUL›‹SOH›")) && line.contains(QString::fromUtf8("~‹DEL›€‹x81›")))
+        << line.toStdString();
 }
 
 } // namespace

@@ -212,9 +212,21 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     QTest::qWait(50);
     EXPECT_EQ(memoLines(*server),
               (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
-                           QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
+                           QString::fromUtf8("<i>Zoé</i> :: a‹LF›b‹CR›‹SOH›")}));
     // The chat line is not cleared after sending.
     EXPECT_EQ(client->Edit1->text(), QStringLiteral("<b>gras</b> &amp;"));
+}
+
+// A line separator or a direction override would split or reverse the echo
+// while the peer, which receives "?" for them, shows neither.
+TEST_F(RelayFixture, TheEchoShowsWhatThePeerReceives)
+{
+    client->Edit2->setText(QStringLiteral("Zo\u202Ee"));
+    chat(*client, QStringLiteral("a\u2028b\u202Ec\u200Fd"));
+    QTest::qWait(50);
+    const QStringList expected{QStringLiteral("Zo?e :: a?b?c?d")};
+    EXPECT_EQ(memoLines(*server), expected);
+    EXPECT_EQ(memoLines(*client), expected);
 }
 
 TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
