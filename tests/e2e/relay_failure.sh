@@ -20,7 +20,7 @@ for trial in $(seq "$TRIALS"); do
     # "Souris" ends keyboard steering: no tick relays any more, so no box.
     hold_click one Souris "$hold"
     sleep 0.7
-    if [ -z "$(error_box one)" ]; then
+    if shows_no_error_box one; then
       worked=$((worked + 1))
       click one Clavier
     fi
@@ -28,7 +28,7 @@ for trial in $(seq "$TRIALS"); do
     # "Deconnexion" writes 4 and ends the relaying.
     hold_click one Deconnexion "$hold"
     sleep 0.7
-    if [ -z "$(error_box one)" ] && [ "$(port_bytes "$one_PORT_FILE")" = "$before 4" ]; then
+    if shows_no_error_box one && [ "$(port_bytes "$one_PORT_FILE")" = "$before 4" ]; then
       worked=$((worked + 1))
       click one Connexion
     fi
@@ -43,9 +43,5 @@ dismiss_error_box one
 hold_click one Deconnexion 0.1
 sleep 0.3
 hold_click one Quitter 0.1
-for _ in $(seq 50); do
-  pgrep -f "trace:$one_PORT_FILE" >/dev/null || break
-  sleep 0.1
-done
-pgrep -f "trace:$one_PORT_FILE" >/dev/null && fail "still running after Quitter"
+expect_exit one
 echo "relay_failure: 1 passed, 0 failed"

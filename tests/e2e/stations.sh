@@ -85,20 +85,27 @@ hold_click() {
   DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" ${AT[$2]} mousedown 1 sleep "$3" mouseup 1
 }
 
+# within TENTHS COMMAND...: true as soon as COMMAND succeeds, tried every
+# tenth of a second, TENTHS times at most.
+within() {
+  local tries=$1; shift
+  for _ in $(seq "$tries"); do
+    "$@" && return
+    sleep 0.1
+  done
+  return 1
+}
+
 # error_box NAME: the window id of the error box station NAME shows, if any.
 error_box() {
   local display_var="${1}_DISPLAY"
   DISPLAY=${!display_var} xdotool search --onlyvisible --name '^Basestation$' 2>/dev/null | head -1 || true
 }
+shows_error_box() { [ -n "$(error_box "$1")" ]; }
+shows_no_error_box() { [ -z "$(error_box "$1")" ]; }
 
 # await_error_box NAME: waits up to 10 s for station NAME's error box.
-await_error_box() {
-  for _ in $(seq 100); do
-    [ -n "$(error_box "$1")" ] && return
-    sleep 0.1
-  done
-  fail "$1: no error box"
-}
+await_error_box() { within 100 shows_error_box "$1" || fail "$1: no error box"; }
 
 # dismiss_error_box NAME: answers the open error box with Enter, as an
 # operator would, and waits until it has gone.
@@ -107,12 +114,12 @@ dismiss_error_box() {
   box=$(error_box "$1")
   [ -n "$box" ] || fail "$1: no error box to dismiss"
   DISPLAY=${!display_var} xdotool windowfocus --sync "$box" key Return
-  for _ in $(seq 50); do
-    [ -z "$(error_box "$1")" ] && return
-    sleep 0.1
-  done
-  fail "$1: the error box stays open"
+  within 50 shows_no_error_box "$1" || fail "$1: the error box stays open"
 }
+
+# expect_exit NAME: waits up to 10 s for station NAME's program to end.
+station_ended() { local file_var="${1}_PORT_FILE"; ! pgrep -f "trace:${!file_var}" >/dev/null; }
+expect_exit() { within 100 station_ended "$1" || fail "$1: still running"; }
 
 # keys NAME XDOTOOL-ARGS...: one xdotool call on station NAME's display, so
 # that a key held by keydown stays down until its keyup.
