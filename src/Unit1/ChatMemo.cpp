@@ -12,10 +12,10 @@
 
 namespace {
 
-// Far more than an operator reads back, few enough that a flood of the
-// longest lines the protocol carries (two fields of 9,999 bytes) holds the
-// memo to a few megabytes: whichever limit is reached first drops the
-// oldest lines.
+// Far more lines than an operator reads back; the characters are what hold
+// a flood of the longest lines the protocol carries (two fields of 9,999
+// bytes) to a few megabytes of text. Whichever limit is reached first drops
+// the oldest lines.
 constexpr int memoLineLimit = 5000;
 constexpr int memoCharacterLimit = 1'000'000;
 
