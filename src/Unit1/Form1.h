@@ -2,11 +2,13 @@
 
 #include "WireFormat.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
+class ChatMemo;
 class LinkTimeout;
 class OrderRepeater;
 class QGroupBox;
@@ -92,8 +94,8 @@ public:
     void SetLinkTimeout(int milliseconds);
 
     // Sends a text to the server station named in the network panel, as this
-    // station's nickname. Throws the message client's errors.
-    void sendToServer(const QString &text);
+    // station's nickname, and gives its reply. Throws the message client's errors.
+    QByteArray sendToServer(const QString &text);
     // Relays a stop for a moving order relayed last; a failure goes to
     // standard error only, since nobody may be there to answer an error box.
     void relayStopBestEffort();
@@ -120,13 +122,17 @@ private:
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
+    void pollDirectionInput();
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();
     const char *networkStatusLine() const;
+    bool isOperatorInputHere(QObject *watched, QEvent *event) const;
+    void resumeAfterOperatorInput(QEvent::Type input);
 
     // The port it drives, and that its messages cannot arrive if so.
     QString titleBase_;
+    ChatMemo *chatMemo_ = nullptr;
     bool activated_ = false;
     bool shown_ = false;
     bool safeStop_ = false;
@@ -135,6 +141,7 @@ private:
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;
+    bool operatorPressed_ = false;
 };
 
 // Where a window of the given outer size starts so that it stands centred:

@@ -1,11 +1,13 @@
 #include "Form1.h"
 
+#include "ChatMemo.h"
 #include "LinkWatchdog.h"
 #include "Relay.h"
 #include "SendToBase.h"
 #include "StopGuard.h"
 #include "TNMMSGServ.h"
 #include "TNMMsg.h"
+#include "Windows1252.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 
 void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
 {
+    chatMemo_ = new ChatMemo(*Memo1);
     NMMsg = new TNMMsg(this);
     NMMsg->Port = serverPort;
     NMMsg->OnMessageSent = [this] { NMMsgMessageSent(); };
@@ -24,20 +27,21 @@ void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
     };
 }
 
-void TForm1::sendToServer(const QString &text)
+QByteArray TForm1::sendToServer(const QString &text)
 {
     NMMsg->Host = Edit3->text();
     NMMsg->FromName = Edit2->text();
-    NMMsg->SendMsg(text);
+    return NMMsg->SendMsg(text);
 }
 
-// Only changes of order travel; a send that fails leaves LastRelayed as it
-// was, so the next call with the same code tries again.
+// Only changes of order travel; a send that fails, or that the server did
+// not acknowledge, leaves LastRelayed as it was, so the next call with the
+// same code tries again.
 void TForm1::RelayToServer(std::uint8_t code)
 {
     if (code == LastRelayed)
         return;
-    sendToServer(commandMessage(code));
+    checkOrderAcknowledged(sendToServer(commandMessage(code)));
     LastRelayed = code;
     noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
 }
@@ -48,19 +52,26 @@ void TForm1::Edit1KeyPress(QChar key)
         sendToServer(Edit1->text());
 }
 
-void TForm1::NMMsgMessageSent() { Memo1->appendPlainText(chatLine(Edit2->text(), Edit1->text())); }
+// The echo shows what went out, as the peer's memo shows it: a character
+// that Windows-1252 cannot hold, a line separator or a direction override
+// among them, is a "?" here too.
+void TForm1::NMMsgMessageSent()
+{
+    chatMemo_->append(chatLine(asSentInWindows1252(Edit2->text()), asSentInWindows1252(Edit1->text())));
+}
 
-// Handled stays false: the send then fails with its own message.
-void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { Memo1->appendPlainText(QStringLiteral("NMMsg: InvalidHost...")); }
+// These lines stand in the memo before the send's error box opens. Handled
+// stays false: the send then fails with its own message.
+void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost...")); }
 
-void TForm1::NMMsgConnectionFailed() { Memo1->appendPlainText(QStringLiteral("NMMsg: Connection Failed...")); }
+void TForm1::NMMsgConnectionFailed() { chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed...")); }
 
 void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
 {
     if (linkTimeout_)
         linkTimeout_->heard();
     if (!isCommandMessage(sMsg)) {
-        Memo1->appendPlainText(chatLine(sFrom, sMsg));
+        chatMemo_->append(chatLine(sFrom, sMsg));
         return;
     }
     if (servesClient())

@@ -25,6 +25,7 @@ void TForm1::createComponents()
                 DXTimerTimer(lagCount);
             } catch (...) {
                 tickFailed_ = true;
+                operatorPressed_ = false;
                 throw;
             }
         });
@@ -50,7 +51,7 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     }
     DXDraw->Fill(0);
     DXImageList->Item(0).Draw(DXDraw->Surface(), BaseX, BaseY, 0);
-    DXInput->Update();
+    pollDirectionInput();
     DirectionText.clear();
     if (KeyboardSteering()) {
         SteeringBranch();
@@ -60,6 +61,17 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     DXDraw->Canvas().Release();
     DXDraw->Flip();
     DXTimer->SetEnabled(true);
+}
+
+// Only a steering branch reads the held directions; in every other frame
+// the devices are left alone (on X11 the key map is a round trip to the
+// server) and the states stay empty.
+void TForm1::pollDirectionInput()
+{
+    if (KeyboardSteering() && (steersBase() || relaysToServer()))
+        DXInput->Update();
+    else
+        DXInput->clearStates();
 }
 
 // Both branches move the picture, give the order, then name the direction:
@@ -112,8 +124,13 @@ void TForm1::DrawOverlay()
 }
 
 // After an error ended a tick, ticks wait for the operator: a lasting relay
-// failure then shows one error box per click or key press, never a stream
-// of boxes that would keep the operator from "Deconnexion" or "Souris".
+// failure then shows one error box per click or key, never a stream of boxes
+// that would keep the operator from "Deconnexion" or "Souris". They resume
+// at the release that completes a press made in this window, before the
+// release is delivered: a button acts on its release, and a tick cannot run
+// before that delivery (nor in a nested loop it opens), so no tick's box can
+// take the release from the control. A release alone (the key that closed an
+// error box) resumes nothing.
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (keepSteeringKeyOffPanel(watched, event))
@@ -123,10 +140,37 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         if (!typed.isEmpty())
             runHandler([&] { Edit1KeyPress(typed.front()); });
     }
-    const bool operatorInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-    if (tickFailed_ && operatorInput && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
-        tickFailed_ = false;
-        DXTimer->SetEnabled(true);
-    }
+    if (tickFailed_ && isOperatorInputHere(watched, event))
+        resumeAfterOperatorInput(event->type());
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::isOperatorInputHere(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return false;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    return watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this;
+}
+
+void TForm1::resumeAfterOperatorInput(QEvent::Type input)
+{
+    if (input == QEvent::KeyPress || input == QEvent::MouseButtonPress) {
+        operatorPressed_ = true;
+        return;
+    }
+    if (!operatorPressed_)
+        return;
+    tickFailed_ = false;
+    operatorPressed_ = false;
+    DXTimer->SetEnabled(true);
 }

@@ -27,7 +27,15 @@ bool TDXDraw::CanDraw()
     return state_ == State::Ready;
 }
 
-void TDXDraw::Fill(QRgb colour) { back_.fill(QColor::fromRgb(colour)); }
+// A frame starts with a fill. While the last presented frame still shares
+// the back surface's pixels, the new frame takes fresh ones: copying the old
+// pixels only to paint over them would cost a whole surface per frame.
+void TDXDraw::Fill(QRgb colour)
+{
+    if (!back_.isDetached())
+        back_ = QImage(back_.size(), back_.format());
+    back_.fill(QColor::fromRgb(colour));
+}
 
 QImage &TDXDraw::Surface() { return back_; }
 
@@ -48,6 +56,7 @@ void TDXDraw::Flip()
         return;
     if (waitVBlank_)
         vblank_->Wait();
+    presented_ = back_;
     repaint();
 }
 
@@ -71,13 +80,16 @@ void TDXDraw::showEvent(QShowEvent *event)
         SetUp();
 }
 
+// The window system may ask for a repaint in the middle of a frame (an error
+// box raised inside the tick, a wait for a peer): it gets the last frame
+// presented, never a half-drawn one.
 void TDXDraw::paintEvent(QPaintEvent *event)
 {
     QPainter screen(this);
-    if (back_.isNull())
+    if (presented_.isNull())
         screen.fillRect(event->rect(), Qt::black);
     else
-        screen.drawImage(event->rect(), back_, event->rect());
+        screen.drawImage(event->rect(), presented_, event->rect());
 }
 
 // A failed set-up is reported once, by the exception, and never tried again.
@@ -89,6 +101,7 @@ void TDXDraw::SetUp()
     } catch (...) {
         state_ = State::Failed;
         back_ = QImage();
+        presented_ = QImage();
         throw;
     }
     state_ = State::Ready;
@@ -114,6 +127,7 @@ bool TDXDraw::Restore()
         if (!s.step())
             return false;
     back_.fill(Qt::black);
+    presented_ = back_; // the screen surface is cleared too
     update();
     return true;
 }

@@ -64,6 +64,9 @@ private:
 
     State state_ = State::NotSetUp;
     QImage back_;
+    // The last whole frame on the screen; it shares the back surface's
+    // pixels until the next frame begins.
+    QImage presented_;
     std::unique_ptr<TDXCanvas> canvas_;
     std::unique_ptr<VBlankWait> vblank_;
     bool waitVBlank_ = true;

@@ -56,4 +56,6 @@ void TDXInput::Update()
 
 const TDXInputStates &TDXInput::States() const { return states_; }
 
+void TDXInput::clearStates() { states_.clear(); }
+
 bool TDXInput::mainWindowInFront() const { return mainWindow_ && QApplication::activeWindow() == mainWindow_; }

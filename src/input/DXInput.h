@@ -22,6 +22,9 @@ public:
     void Update();
     // The states held at the last Update; empty before the first.
     const TDXInputStates &States() const;
+    // Empties States without sampling any device, for a frame in which
+    // nothing reads them.
+    void clearStates();
 
 private:
     bool mainWindowInFront() const;

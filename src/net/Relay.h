@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -12,6 +13,12 @@ inline constexpr char stationNickname[] = "Tarvel_";
 // "COM::" followed by its code in decimal.
 QString commandMessage(std::uint8_t code);
 
+// A station replies before it delivers, so an order counts as relayed only
+// once the server's whole reply has come back: a shorter one (the server
+// crashed or was killed in between) means it may never have arrived. Throws
+// ESockError then, as for any send that failed.
+void checkOrderAcknowledged(const QByteArray &reply);
+
 // A received text that holds "COM::" anywhere is a command, never a chat line.
 bool isCommandMessage(const QString &text);
 
@@ -20,6 +27,6 @@ bool isCommandMessage(const QString &text);
 std::optional<std::uint8_t> receivedCommandCode(const QString &text);
 
 // A memo line: sender, " :: ", text. Received bytes may hold control
-// characters; each shows as its visible stand-in (U+2400 and on) so that a
-// message always stays one plain line of the memo.
+// characters; each shows as its abbreviation between single guillemets
+// ("\u2039LF\u203A"), so that a message always stays one plain line of the memo.
 QString chatLine(const QString &from, const QString &text);

@@ -7,3 +7,6 @@
 // A character that Windows-1252 cannot hold becomes "?".
 QByteArray toWindows1252(const QString &text);
 QString fromWindows1252(const QByteArray &bytes);
+
+// The text as it travels: what a peer receives of it.
+QString asSentInWindows1252(const QString &text);

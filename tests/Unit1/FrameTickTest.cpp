@@ -2,6 +2,7 @@
 #include "RowName.h"
 #include "StationFont.h"
 
+#include "DXInput.h"
 #include "TDXImageList.h"
 
 #include <QFontMetrics>
@@ -294,6 +295,22 @@ TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhe
     EXPECT_EQ(port.take(), Bytes{7});
     EXPECT_EQ(form->BaseX, 147);
     EXPECT_TRUE(pictureStandsAt(148, 240));
+}
+
+TEST_F(FrameTickFixture, TheInputIsPolledOnlyForATickThatSteers)
+{
+    steerFromThisComputer();
+    hold({Qt::Key_Left});
+    tick();
+    EXPECT_EQ(form->DXInput->States(), TDXInputStates{DirLeft});
+    // Still held, but in the serving state no branch reads it.
+    click(form->RadioButton5);
+    click(form->RadioButton1);
+    tick();
+    EXPECT_TRUE(form->DXInput->States().empty());
+    click(form->Button11);
+    tick();
+    EXPECT_TRUE(form->DXInput->States().empty());
 }
 
 } // namespace

@@ -51,11 +51,16 @@ TEST_F(LinkWatchdog, ASafeStopClientRepeatsItsMovingOrderSilentlyUntilItChanges)
     EXPECT_EQ(memoLines(*client), memo) << "a repeat adds no echo line";
     EXPECT_EQ(client->LastRelayed, 7);
 
+    port.take();
     QTest::keyRelease(client.get(), Qt::Key_Left);
     tick();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 2000));
     QTest::qWait(500);
-    EXPECT_EQ(port.take(), Bytes{9}) << "a stop is not repeated";
+    Bytes afterRelease = port.take();
+    // A repeat may have been on its way when Left was released.
+    afterRelease.erase(afterRelease.begin(),
+                       std::find_if(afterRelease.begin(), afterRelease.end(), [](auto c) { return c != 7; }));
+    EXPECT_EQ(afterRelease, Bytes{9}) << "a stop is not repeated";
 }
 
 TEST_F(LinkWatchdog, APlainClientRepeatsNothing)

@@ -1,4 +1,5 @@
 #include "MessageBoxCatcher.h"
+#include "PlainSockets.h"
 #include "RowName.h"
 #include "TNMMsg.h"
 #include "TwoStations.h"
@@ -108,6 +109,31 @@ TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
     EXPECT_EQ(memoLines(*client), QStringList(2, QStringLiteral("NMMsg: Connection Failed...")));
 }
 
+// A server that reads the order whole and closes without its reply, as a
+// station that crashed or was killed in between would: the order may never
+// have reached its base, so it is not counted as relayed and is sent again.
+TEST_F(RelayFixture, AnOrderTheServerNeverAcknowledgedIsAFailureAndIsSentAgain)
+{
+    using plain::OneShotServer;
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    const auto stopTo = [&](OneShotServer &peer) {
+        client->NMMsg->Port = peer.port();
+        click(client->Button10);
+        return peer.received();
+    };
+    OneShotServer crashed(OneShotServer::Answer::CloseWithoutReply);
+    EXPECT_EQ(stopTo(crashed), "0007Tarvel_0006COM::9");
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("Le serveur n'a pas accusé réception de l'ordre."));
+    EXPECT_EQ(client->LastRelayed, 0);
+
+    OneShotServer healthy;
+    EXPECT_EQ(stopTo(healthy), "0007Tarvel_0006COM::9") << "the same stop, sent again";
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(client->LastRelayed, 9);
+}
+
 TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
 {
     client->NMMsg->Port = closedPort();
@@ -120,10 +146,15 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     QTest::qWait(300); // time for more boxes, if ticks went on
     EXPECT_EQ(catcher.boxes.size(), 1) << "ticks stay paused after the failure";
     EXPECT_EQ(client->DirectionText, "");
-    // The operator can still reach "Souris"; the click resumes the ticks
-    // (a tick empties the word), which steer nothing any more.
+    // The operator can still reach "Souris": a held press resumes nothing (a
+    // tick would empty the word and its box would take the release); the
+    // release clicks it, then the ticks resume, steering nothing any more.
     client->DirectionText = QStringLiteral("avant");
-    click(client->Button11);
+    QTest::mousePress(client->Button11, Qt::LeftButton);
+    QTest::qWait(150);
+    EXPECT_EQ(client->DirectionText, QStringLiteral("avant"));
+    QTest::mouseRelease(client->Button11, Qt::LeftButton);
+    EXPECT_FALSE(client->KeyboardSteering());
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
     QTest::qWait(200); // time for a box, if a tick still tried to relay
     EXPECT_EQ(catcher.boxes.size(), 1);
@@ -190,9 +221,21 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     EXPECT_TRUE(everyMessageHandled());
     EXPECT_EQ(memoLines(*server),
               (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
-                           QString::fromUtf8("<i>Zoé</i> :: a\u240Ab\u240D\u2401")}));
+                           QString::fromUtf8("<i>Zoé</i> :: a‹LF›b‹CR›‹SOH›")}));
     // The chat line is not cleared after sending.
     EXPECT_EQ(client->Edit1->text(), QStringLiteral("<b>gras</b> &amp;"));
+}
+
+// A line separator or a direction override would split or reverse the echo
+// while the peer, which receives "?" for them, shows neither.
+TEST_F(RelayFixture, TheEchoShowsWhatThePeerReceives)
+{
+    client->Edit2->setText(QStringLiteral("Zo\u202Ee"));
+    chat(*client, QStringLiteral("a\u2028b\u202Ec\u200Fd"));
+    EXPECT_TRUE(everyMessageHandled());
+    const QStringList expected{QStringLiteral("Zo?e :: a?b?c?d")};
+    EXPECT_EQ(memoLines(*server), expected);
+    EXPECT_EQ(memoLines(*client), expected);
 }
 
 TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)

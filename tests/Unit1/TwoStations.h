@@ -50,7 +50,13 @@ public:
         QTest::keyClick(f.Edit1, Qt::Key_Return);
     }
 
-    static QStringList memoLines(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    // The memo's lines once those already handled are shown: the memo shows
+    // a line within one frame of its arrival, a few frames are waited.
+    static QStringList memoLines(const TForm1 &f)
+    {
+        QTest::qWait(50);
+        return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
 
 protected:
     void SetUp() override

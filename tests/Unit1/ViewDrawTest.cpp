@@ -194,6 +194,24 @@ TEST_F(View, PresentsTheBackSurfaceAndKeepsIt)
     EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), frame);
 }
 
+// A repaint asked for while the next frame is being composed (an error box
+// over the view in the middle of a tick) shows the last whole frame.
+TEST_F(View, ARepaintInTheMiddleOfAFrameShowsTheLastPresentedOne)
+{
+    show();
+    view.Fill(qRgb(10, 200, 30));
+    images.Item(0).Draw(view.Surface(), 149, 240, 0);
+    const QImage presented = view.Surface().copy();
+    view.Flip();
+    view.Fill(0);
+    images.Item(0).Draw(view.Surface(), 0, 0, 0);
+    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), presented);
+    EXPECT_EQ(view.Surface().pixel(400, 10), black) << "the frame being composed is untouched";
+    const QImage next = view.Surface().copy();
+    view.Flip();
+    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), next);
+}
+
 TEST_F(View, LostSurfacesComeBackOnlyWhenRestoredWithoutANewPlacement)
 {
     show();

@@ -7,9 +7,5 @@ start_station one --listen-port "$(free_port)"
 click one Connexion Autonome Ordinateur Haut Bas Gauche Droite Stop Reseau Haut Ordinateur Deconnexion Quitter
 expect_port "$one_PORT_FILE" "0 1 3 2 5 6 7 8 9 2 2 4"
 # "Quitter" is disabled while connected: the click after the disconnect ends the program.
-for _ in $(seq 100); do
-  pgrep -f "trace:$one_PORT_FILE" >/dev/null || break
-  sleep 0.1
-done
-pgrep -f "trace:$one_PORT_FILE" >/dev/null && fail "still running after Quitter"
+expect_exit one
 echo "panel: 1 passed, 0 failed"

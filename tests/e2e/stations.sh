@@ -119,19 +119,60 @@ centre_of() {
 # hold_time: how long a finger keeps a button down, 50 to 200 ms.
 hold_time() { printf '0.%03d' $((50 + RANDOM % 151)); }
 
+# hold_click NAME CONTROL SECONDS: a click on one control of station NAME:
+# press, hold for SECONDS, release, in one xdotool call.
+hold_click() {
+  local display_var="${1}_DISPLAY" window_var="${1}_WINDOW" at
+  at=$(centre_of "$2")
+  # shellcheck disable=SC2086
+  DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" $at mousedown 1 sleep "$3" mouseup 1
+}
+
 # click NAME CONTROL...: clicks each control of station NAME in turn as a
 # person does: press, hold, release.
 click() {
-  local name=$1; shift
-  local display_var="${name}_DISPLAY" window_var="${name}_WINDOW" control at
+  local name=$1 control; shift
   for control in "$@"; do
-    at=$(centre_of "$control")
-    # shellcheck disable=SC2086
-    DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" $at \
-      mousedown 1 sleep "$(hold_time)" mouseup 1
+    hold_click "$name" "$control" "$(hold_time)"
     sleep 0.15
   done
 }
+
+# within TENTHS COMMAND...: true as soon as COMMAND succeeds, tried every
+# tenth of a second, TENTHS times at most.
+within() {
+  local tries=$1; shift
+  for _ in $(seq "$tries"); do
+    "$@" && return
+    sleep 0.1
+  done
+  return 1
+}
+
+# error_box NAME: the window id of the error box station NAME shows, if any.
+error_box() {
+  local display_var="${1}_DISPLAY"
+  DISPLAY=${!display_var} xdotool search --onlyvisible --name '^Basestation$' 2>/dev/null | head -1 || true
+}
+shows_error_box() { [ -n "$(error_box "$1")" ]; }
+shows_no_error_box() { [ -z "$(error_box "$1")" ]; }
+
+# await_error_box NAME: waits up to 10 s for station NAME's error box.
+await_error_box() { within 100 shows_error_box "$1" || fail "$1: no error box"; }
+
+# dismiss_error_box NAME: answers the open error box with Enter, as an
+# operator would, and waits until it has gone.
+dismiss_error_box() {
+  local display_var="${1}_DISPLAY" box
+  box=$(error_box "$1")
+  [ -n "$box" ] || fail "$1: no error box to dismiss"
+  DISPLAY=${!display_var} xdotool windowfocus --sync "$box" key Return
+  within 50 shows_no_error_box "$1" || fail "$1: the error box stays open"
+}
+
+# expect_exit NAME: waits up to 10 s for station NAME's program to end.
+station_ended() { local file_var="${1}_PORT_FILE"; ! pgrep -f "trace:${!file_var}" >/dev/null; }
+expect_exit() { within 100 station_ended "$1" || fail "$1: still running"; }
 
 # keys NAME XDOTOOL-ARGS...: one xdotool call on station NAME's display, so
 # that a key held by keydown stays down until its keyup.

@@ -85,4 +85,17 @@ TEST(Windows1252, FrenchTextBecomesOneBytePerCharacterAndTheRestBecomesQuestionM
     EXPECT_EQ(fromWindows1252("\x80\x9C\xE9"), QStringLiteral("€œé"));
 }
 
+TEST(Windows1252, EveryCharacterItCannotHoldBecomesOneQuestionMark)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("a\u200Fb\u200Ec"), "a?b?c"},         // direction marks
+        {QStringLiteral("\u202Eabc\u202C"), "?abc?"},         // bidirectional overrides
+        {QStringLiteral("a\u2028b\u2029c"), "a?b?c"},         // line and paragraph separators
+        {QStringLiteral("\uFEFFa\u200Bb"), "?a?b"},           // byte order mark, zero-width space
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), "?x"}, // a lone surrogate
+    };
+    for (const auto &[text, bytes] : cases)
+        EXPECT_EQ(toWindows1252(text), bytes) << text.toStdString();
+}
+
 } // namespace
