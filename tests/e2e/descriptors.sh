@@ -37,8 +37,7 @@ echo "with $idle_peers idle peers under a limit of $limit: $descriptors descript
 
 # The panel, and the station's own relay to another server.
 click station Connexion Reseau Client Haut
-for _ in $(seq 50); do grep -q 'COM::5' "$E2E_DIR/relayed.txt" && break; sleep 0.1; done
-grep -q 'COM::5' "$E2E_DIR/relayed.txt" || fail "the relay did not get through: $(cat "$E2E_DIR/relayed.txt")"
+within 50 grep -q 'COM::5' "$E2E_DIR/relayed.txt" || fail "the relay did not get through: $(cat "$E2E_DIR/relayed.txt")"
 alive
 
 # A stop from a legitimate client gets through while the peers hold on.

@@ -7,10 +7,8 @@ source "$(dirname "$0")/stations.sh"
 start_station one --listen-port "$(free_port)"
 # The click on "Commande par ordinateur" leaves the focus on that radio button.
 click one Connexion Clavier Ordinateur
-for _ in $(seq 200); do
-  [ "$(port_bytes "$one_PORT_FILE" | wc -w)" -ge 4 ] && break
-  sleep 0.1
-done
+codes_written() { [ "$(port_bytes "$one_PORT_FILE" | wc -w)" -ge "$1" ]; }
+within 200 codes_written 4 || fail "the clicks wrote '$(port_bytes "$one_PORT_FILE")'"
 before=$(stat -c %s "$one_PORT_FILE")
 keys one keydown Up sleep 0.5 keyup Up sleep 0.3 \
   keydown Tab sleep 0.1 keyup Tab sleep 0.3 \

@@ -50,10 +50,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$E2E_DIR" 
   >"$E2E_DIR/offscreen.log" 2>&1 &
 pid=$!
 E2E_PIDS+=("$pid")
-for _ in $(seq 200); do
-  [ -e "$port" ] && break
-  sleep 0.1
-done
+within 200 test -e "$port" || fail "the offscreen station opened no port"
 expect_port "$port" "0"
 kill -0 "$pid" 2>/dev/null || fail "the offscreen station ended"
 

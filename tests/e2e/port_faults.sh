@@ -23,11 +23,9 @@ title() {
 }
 
 # expect_title NAME TEXT: waits up to 2 s for the title to end with TEXT.
+title_ends_with() { [[ "$(title "$1")" == *"$2" ]]; }
 expect_title() {
-  for _ in $(seq 20); do
-    [[ "$(title "$1")" == *"$2" ]] && return
-    sleep 0.1
-  done
+  within 20 title_ends_with "$1" "$2" && return
   fail "$1: title '$(title "$1")', expected it to end with '$2'"
 }
 
@@ -61,20 +59,13 @@ start_display pipe
 E2E_PIDS+=($!)
 find_window pipe
 click pipe Connexion
-for _ in $(seq 50); do
-  [ "$(port_bytes "$E2E_DIR/pipe.got")" = "0 1" ] && break
-  sleep 0.1
-done
-[ "$(port_bytes "$E2E_DIR/pipe.got")" = "0 1" ] || fail "head read '$(port_bytes "$E2E_DIR/pipe.got")'"
+within 50 port_holds "$E2E_DIR/pipe.got" "0 1" || fail "head read '$(port_bytes "$E2E_DIR/pipe.got")'"
 sleep 0.5 # head has gone
 [[ "$(title pipe)" != *REFUSE* ]] || fail "pipe: the title tells of a refusal before any"
 click pipe Haut
 expect_title pipe " — LE PORT REFUSE LES ORDRES (Broken pipe)"
 click pipe Stop Deconnexion Quitter
-for _ in $(seq 100); do
-  [ -s "$E2E_DIR/pipe.status" ] && break
-  sleep 0.1
-done
+within 100 test -s "$E2E_DIR/pipe.status" || true
 [ "$(cat "$E2E_DIR/pipe.status" 2>/dev/null)" = 0 ] || fail "pipe: status '$(cat "$E2E_DIR/pipe.status" 2>/dev/null)'"
 expect_log pipe "basestation: trace:/dev/stdout refuses orders (Broken pipe): 1 lost, 1 in all" \
   'basestation: trace:/dev/stdout refuses orders \(Broken pipe\): [0-9]+ lost, 3 in all'

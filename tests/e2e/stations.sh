@@ -30,11 +30,9 @@ start_display() {
 last_code() { port_bytes "$1" | awk '{print $NF}'; }
 
 # wait_for_code FILE CODE: waits up to 10 s for CODE to be the last code in FILE.
+ends_with_code() { [ "$(last_code "$1")" = "$2" ]; }
 wait_for_code() {
-  for _ in $(seq 200); do
-    [ "$(last_code "$1")" = "$2" ] && return
-    sleep 0.05
-  done
+  within 100 ends_with_code "$1" "$2" && return
   fail "the port never ended with $2 ($(port_bytes "$1"))"
 }
 
@@ -201,16 +199,16 @@ release_key() {
 # port_bytes FILE: the codes written so far, as decimal numbers on one line.
 port_bytes() { od -An -v -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
+# port_holds FILE CODES: FILE holds exactly CODES now.
+port_holds() { [ "$(port_bytes "$1")" = "$2" ]; }
+
 # expect_port FILE CODES: waits up to 20 s for FILE to hold exactly CODES,
 # then makes sure that nothing more follows within half a second.
 expect_port() {
   local file=$1 expected=$2
-  for _ in $(seq 200); do
-    [ "$(port_bytes "$file")" = "$expected" ] && break
-    sleep 0.1
-  done
+  within 200 port_holds "$file" "$expected" || true
   sleep 0.5
-  [ "$(port_bytes "$file")" = "$expected" ] || fail "port holds '$(port_bytes "$file")', expected '$expected'"
+  port_holds "$file" "$expected" || fail "port holds '$(port_bytes "$file")', expected '$expected'"
 }
 
 # start_paired_stations [SERVER-OPTIONS [CLIENT-OPTIONS]]: a station "server"

@@ -19,11 +19,7 @@ start_weston() {
     --idle-time=0 >"$E2E_DIR/weston.log" 2>&1 &
   WESTON_PID=$!
   E2E_PIDS+=("$WESTON_PID")
-  for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/wayland-e2e" ] && break
-    sleep 0.1
-  done
-  [ -S "$XDG_RUNTIME_DIR/wayland-e2e" ] || fail "weston did not start"
+  within 100 test -S "$XDG_RUNTIME_DIR/wayland-e2e" || fail "weston did not start"
 }
 
 # find_view: sets VIEW_X and VIEW_Y, the view's top-left on the screen, once
