@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 #include "Layout.h"
-#include "ProjectVersion.h"
 
 #include <QCommandLineParser>
 
@@ -97,7 +96,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(help))
         return {std::nullopt, QStringLiteral("Usage: basestation [options]\n") + parser.helpText().section('\n', 1), 0};
     if (parser.isSet(version))
-        return {std::nullopt, QStringLiteral("basestation %1\n").arg(QLatin1String(projectVersion)), 0};
+        return {std::nullopt, cli::versionText(QStringLiteral("basestation")), 0};
     if (parser.isSet(printLayout))
         return {std::nullopt, layoutCentres(), 0};
     if (!parser.positionalArguments().isEmpty())

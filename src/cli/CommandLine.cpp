@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ProjectVersion.h"
 
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,11 @@ namespace cli {
 QString usageErrorText(const QString &program, const QString &message)
 {
     return QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, message);
+}
+
+QString versionText(const QString &program)
+{
+    return QStringLiteral("%1 %2\n").arg(program, QLatin1String(projectVersion));
 }
 
 std::optional<uint> numberInRange(const QString &text, uint lowest, uint highest)

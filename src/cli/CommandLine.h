@@ -13,6 +13,9 @@ constexpr int usageErrorStatus = 2;
 // "PROGRAM: MESSAGE" and a pointer to the help, for standard error.
 QString usageErrorText(const QString &program, const QString &message);
 
+// "PROGRAM VERSION", the project's version, for --version.
+QString versionText(const QString &program);
+
 // A whole number from lowest to highest written in decimal, or nothing.
 std::optional<uint> numberInRange(const QString &text, uint lowest, uint highest);
 

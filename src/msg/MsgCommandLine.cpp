@@ -1,7 +1,6 @@
 #include "MsgCommandLine.h"
 
 #include "CommandLine.h"
-#include "ProjectVersion.h"
 
 #include <QCommandLineParser>
 
@@ -120,7 +119,7 @@ ParsedMsgCommandLine parseMsgCommandLine(const QStringList &arguments)
     if (parser.isSet(options.help))
         return {std::nullopt, helpText(parser), 0};
     if (parser.isSet(options.version))
-        return {std::nullopt, QStringLiteral("basestation-msg %1\n").arg(QLatin1String(projectVersion)), 0};
+        return {std::nullopt, cli::versionText(QStringLiteral("basestation-msg")), 0};
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
