@@ -33,6 +33,14 @@ protected:
         return {QStringLiteral("send"), QStringLiteral("--port"), QString::number(server.listeningPort())};
     }
 
+    // The server replies before it hands a message over, so the sender may
+    // end before the last one is handed over: what arrived once `count` have.
+    const std::vector<Message> &arrived(size_t count)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= count; }, 5000));
+        return received;
+    }
+
     TNMMSGServ server{0};
     std::vector<Message> received;
 };
@@ -47,7 +55,7 @@ TEST_F(SendTest, EachTextArrivesInOrderAsAChatLineWouldAndEachReplyIsPrinted)
     EXPECT_EQ(run.out, replyLine.repeated(4));
     // The server reads Windows-1252: UTF-8 on the wire would arrive as "dÃ©jÃ ".
     const QString name = QString::fromUtf8("Opérateur");
-    EXPECT_EQ(received, (std::vector<Message>{{name, "COM::5"}, {name, accented}, {name, ""}, {name, "-x"}}));
+    EXPECT_EQ(arrived(4), (std::vector<Message>{{name, "COM::5"}, {name, accented}, {name, ""}, {name, "-x"}}));
 }
 
 TEST_F(SendTest, TheNameIsAStationsNicknameUnlessGivenAndTheLongestTextGoesThrough)
@@ -55,7 +63,7 @@ TEST_F(SendTest, TheNameIsAStationsNicknameUnlessGivenAndTheLongestTextGoesThrou
     const QString longest(9999, QLatin1Char('a'));
     const MsgRun run = runMsg(to() << longest);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(received, (std::vector<Message>{{"Tarvel_", longest}}));
+    EXPECT_EQ(arrived(1), (std::vector<Message>{{"Tarvel_", longest}}));
 }
 
 TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsent)
@@ -85,7 +93,7 @@ TEST_F(SendTest, AFailureEndsTheRunWithStatusOneAndItsTextAndLaterTextsStayUnsen
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, QStringLiteral("basestation-msg: ") + c.error + QLatin1Char('\n'));
         EXPECT_EQ(run.out, replyLine.repeated(int(c.arrived.size())));
-        EXPECT_EQ(received, c.arrived);
+        EXPECT_EQ(arrived(c.arrived.size()), c.arrived);
     }
 }
 
@@ -101,8 +109,7 @@ TEST_F(SendTest, EveryMessageGoesOutWhenTheRepliesCannotBeShownAndTheStatusSaysS
     EXPECT_EQ(piped.status, QProcess::NormalExit);
     EXPECT_TRUE(piped.exitCode == 3 || piped.exitCode == 0) << "status " << piped.exitCode << " (141: SIGPIPE)";
     EXPECT_EQ(piped.out, replyLine);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= orders.size(); }, 5000));
-    EXPECT_EQ(received, orders);
+    EXPECT_EQ(arrived(orders.size()), orders);
 
     received.clear();
     const MsgRun full = runMsg(to() << "COM::5"
@@ -112,7 +119,7 @@ TEST_F(SendTest, EveryMessageGoesOutWhenTheRepliesCannotBeShownAndTheStatusSaysS
     EXPECT_EQ(full.exitCode, 3);
     // Said once, not once per reply.
     EXPECT_EQ(full.err, QStringLiteral("basestation-msg: standard output: No space left on device\n"));
-    EXPECT_EQ(received, orders);
+    EXPECT_EQ(arrived(orders.size()), orders);
 }
 
 TEST_F(SendTest, WithATimeoutAServerThatRepliesIsWaitedFor)
@@ -122,7 +129,7 @@ TEST_F(SendTest, WithATimeoutAServerThatRepliesIsWaitedFor)
                                    << "COM::9");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, replyLine);
-    EXPECT_EQ(received, (std::vector<Message>{{"Tarvel_", "COM::9"}}));
+    EXPECT_EQ(arrived(1), (std::vector<Message>{{"Tarvel_", "COM::9"}}));
 }
 
 // A peer that takes the connection and the message, and never replies.
