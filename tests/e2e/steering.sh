@@ -7,10 +7,8 @@ source "$(dirname "$0")/stations.sh"
 start_station one --listen-port "$(free_port)"
 click one Connexion Clavier
 # Keyboard steering is on once the ticks write stops.
-for _ in $(seq 200); do
-  [ "$(port_bytes "$one_PORT_FILE" | wc -w)" -ge 4 ] && break
-  sleep 0.1
-done
+codes_written() { [ "$(port_bytes "$one_PORT_FILE" | wc -w)" -ge "$1" ]; }
+within 200 codes_written 4 || fail "the clicks wrote '$(port_bytes "$one_PORT_FILE")'"
 before=$(stat -c %s "$one_PORT_FILE")
 keys one keydown Left sleep 1 keyup Left sleep 1
 codes=$(port_bytes "$one_PORT_FILE" | cut -d' ' -f$((before + 1))-)
