@@ -125,9 +125,24 @@ const char *relay(const StopGuard::Record::Relay &r)
         else if (!waitFor(fd, POLLOUT))
             failure = "the server took nothing in time";
     }
+    // Only the whole reply says the server has the stop: a server that ends
+    // before replying may never have handed it over.
     char reply[wire::replySize];
-    if (!failure && (!waitFor(fd, POLLIN) || ::recv(fd, reply, sizeof reply, 0) <= 0))
-        failure = "no reply in time";
+    for (std::size_t got = 0; !failure && got < sizeof reply;) {
+        if (!waitFor(fd, POLLIN)) {
+            failure = "no reply in time";
+            break;
+        }
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n > 0)
+            got += std::size_t(n);
+        else if (n == 0)
+            failure = "the server closed without its reply";
+        else if (errno != EAGAIN && errno != EINTR)
+            failure = std::strerror(errno);
+    }
+    if (!failure && std::memcmp(reply, wire::reply, sizeof reply) != 0)
+        failure = "the server's reply is not its acknowledgement";
     return failure;
 }
 

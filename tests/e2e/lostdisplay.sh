@@ -4,26 +4,28 @@
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
 
-# lose_display_steering OPTIONS: one station steering with Left held when
-# its X server dies; sets LAST_CODE to the port's last code.
+# lose_display_steering NAME OPTIONS: station NAME steering with Left held
+# when its X server dies; sets LAST_CODE to the port's last code.
 lose_display_steering() {
+  local name=$1 status=0 pid_var="${1}_PID" xvfb_var="${1}_XVFB" file_var="${1}_PORT_FILE"
   # shellcheck disable=SC2086
-  start_station one --listen-port "$(free_port)" ${1:-}
-  click one Connexion Clavier
-  hold_key one Left
-  wait_for_code "$one_PORT_FILE" 7
-  kill -KILL "$one_XVFB"
-  local status=0
-  wait "$one_PID" 2>/dev/null || status=$?
-  release_key one Left
-  echo "lostdisplay: ${1:-default}: X server killed with Left held, station exit $status," \
-    "port ends '$(port_bytes "$one_PORT_FILE" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'"
-  LAST_CODE=$(last_code "$one_PORT_FILE")
+  start_station "$name" --listen-port "$(free_port)" ${2:-}
+  click "$name" Connexion Clavier
+  hold_key "$name" Left
+  wait_for_code "${!file_var}" 7
+  kill -KILL "${!xvfb_var}"
+  wait "${!pid_var}" 2>/dev/null || status=$?
+  release_key "$name" Left
+  # The guard writes once the station has ended.
+  sleep 0.5
+  echo "lostdisplay: ${2:-default}: X server killed with Left held, station exit $status," \
+    "port ends '$(port_bytes "${!file_var}" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'"
+  LAST_CODE=$(last_code "${!file_var}")
 }
 
-lose_display_steering --safe-stop
+lose_display_steering guarded --safe-stop
 [ "$LAST_CODE" = 9 ] || fail "with --safe-stop the base was left moving"
-lose_display_steering ""
+lose_display_steering plain ""
 
 # A client with --safe-stop relays the stop; its server has no timeout of its own.
 start_paired_stations "" "--safe-stop"
@@ -36,4 +38,33 @@ echo "lostdisplay: client's X server killed with Left held: 9 on the server's po
   "$((($(date +%s%N) - start) / 1000000)) ms (relayed by the client's stop guard)"
 release_key client Left
 grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed"
+
+# A server that takes the client's stop and ends without acknowledging it
+# may never have handed it over: the guard must not say it relayed.
+unacknowledging_port=$(free_port)
+python3 - "$unacknowledging_port" >"$E2E_DIR/unacknowledging.txt" 2>&1 <<'PEER' &
+import socket, sys
+listener = socket.create_server(("127.0.0.1", int(sys.argv[1])))
+moved = False
+while True:
+    peer, _ = listener.accept()
+    with peer, peer.makefile("rb") as reader:
+        fields = [reader.read(int(reader.read(4))) for _ in range(2)]
+        print(fields[1].decode("latin-1"), flush=True)
+        if fields[1] == b"COM::9" and moved:
+            continue
+        moved = moved or fields[1] in (b"COM::5", b"COM::6", b"COM::7", b"COM::8")
+        peer.sendall(b"OK              ")
+PEER
+E2E_PIDS+=($!)
+start_station lone --listen-port "$(free_port)" --server-port "$unacknowledging_port" --safe-stop
+click lone Connexion Reseau Client Clavier
+hold_key lone Left
+within 50 grep -qx 'COM::7' "$E2E_DIR/unacknowledging.txt" || fail "no move relayed: $(cat "$E2E_DIR/unacknowledging.txt")"
+kill -KILL "$lone_XVFB"
+release_key lone Left
+within 50 grep -q "stop guard: stop not relayed: the server closed without its reply" "$E2E_DIR/lone.log" \
+  || fail "the guard did not say the stop went unacknowledged"
+grep -qx 'COM::9' "$E2E_DIR/unacknowledging.txt" || fail "the guard sent no stop"
+! grep -q "stop relayed to the server" "$E2E_DIR/lone.log" || fail "an unacknowledged stop was said relayed"
 echo "lostdisplay: 1 passed, 0 failed"
