@@ -32,11 +32,26 @@ QByteArray describeVariable(const char *name)
     return value.isEmpty() ? QByteArray(name) + " not set" : QByteArray(name) + "=\"" + value + '"';
 }
 
+// What the platform plugin itself said of why it could not start ("could
+// not connect to display :1"), or nothing: the plugin loader's own lines
+// are Qt's generic advice.
+QByteArray platformReason()
+{
+    const std::lock_guard lock(heldMutex);
+    for (const HeldMessage &message : heldMessages) {
+        const QByteArray category(message.category ? message.category : "");
+        if (category.startsWith("qt.qpa.") && category != "qt.qpa.plugin")
+            return ": " + message.text.toLocal8Bit();
+    }
+    return {};
+}
+
 // Qt's one fatal error while it starts is that no platform could start.
 [[noreturn]] void endWithoutDisplay()
 {
-    std::fprintf(stderr, "basestation: cannot open the window: no usable display (%s, %s)\n",
-                 describeVariable("DISPLAY").constData(), describeVariable("WAYLAND_DISPLAY").constData());
+    std::fprintf(stderr, "basestation: cannot open the window: no usable display (%s, %s)%s\n",
+                 describeVariable("DISPLAY").constData(), describeVariable("WAYLAND_DISPLAY").constData(),
+                 platformReason().constData());
     std::_Exit(startFailure);
 }
 

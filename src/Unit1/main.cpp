@@ -41,8 +41,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "basestation: %s\n", error.what());
         return cli::usageErrorStatus;
     }
-    if (!port.warning.empty())
-        std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
     // Forked before the toolkit starts any thread.
     const std::unique_ptr<StopGuard> guard = parsed.options->safeStop ? StopGuard::start(*port.port) : nullptr;
     setBasePort(guard ? &guard->port() : port.port.get());
@@ -51,6 +49,8 @@ int main(int argc, char **argv)
     // Opening the port writes nothing to it, so a station that cannot show
     // its window ends here with the port untouched.
     const std::unique_ptr<TApplication> app = startApplication(argc, argv);
+    if (!port.warning.empty())
+        std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
     // The menu entry's name: on Wayland the compositor takes the window's icon from it.
     QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));

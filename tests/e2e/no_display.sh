@@ -32,6 +32,9 @@ run_without_display() {
 
 run_without_display unset
 run_without_display no-x-server DISPLAY="$(absent_display)"
+# The platform's own reason, in the same line.
+grep -q ': could not connect to display :' "$E2E_DIR/no-x-server.err" \
+  || fail "the message does not give the platform's reason: $(cat "$E2E_DIR/no-x-server.err")"
 run_without_display no-compositor QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=basestation-no-compositor
 grep -q 'WAYLAND_DISPLAY="basestation-no-compositor"' "$E2E_DIR/no-compositor.err" \
   || fail "the message does not name the Wayland display: $(cat "$E2E_DIR/no-compositor.err")"

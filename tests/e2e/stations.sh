@@ -59,7 +59,7 @@ wait_for_window() {
       printf -v "${1}_WINDOW" '%s' "$window"
       return 0
     fi
-    grep -qs "could not connect to display" "$E2E_DIR/$1.log" && return 1
+    grep -qs "cannot open the window" "$E2E_DIR/$1.log" && return 1
     sleep 0.1
   done
   return 1
@@ -80,6 +80,7 @@ start_station() {
   # connects is replaced, once.
   for attempt in 1 2; do
     start_display "$name"
+    : >"$E2E_DIR/$name.log" # no line of an attempt before
     DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
       >"$E2E_DIR/$name.log" 2>&1 &
     E2E_PIDS+=($!)
