@@ -18,6 +18,7 @@ add_library(dxview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PresentWait.h ${CMAKE_CURRENT_LIST_DIR}/PresentWait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefreshPeriodWait.h ${CMAKE_CURRENT_LIST_DIR}/RefreshPeriodWait.cpp)
 target_include_directories(dxview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_precompile_headers(dxview PRIVATE ${STATION_WIDGET_HEADERS})
 target_link_libraries(dxview PUBLIC Qt6::Widgets station_font PRIVATE station_picture PkgConfig::XCB)
 
 set_source_files_properties(${PROJECT_SOURCE_DIR}/assets/base.bmp PROPERTIES QT_RESOURCE_ALIAS base.bmp)
