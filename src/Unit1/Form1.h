@@ -122,7 +122,6 @@ private:
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     void safeStopOnDeactivation(Qt::ApplicationState state);
     void stopLatchedBase();
-    void pollDirectionInput();
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();

@@ -51,7 +51,9 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     }
     DXDraw->Fill(0);
     DXImageList->Item(0).Draw(DXDraw->Surface(), BaseX, BaseY, 0);
-    pollDirectionInput();
+    // Only a steering branch reads the held directions (see steer); in every
+    // other frame the states stay empty.
+    DXInput->clearStates();
     DirectionText.clear();
     if (KeyboardSteering()) {
         SteeringBranch();
@@ -63,21 +65,13 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     DXTimer->SetEnabled(true);
 }
 
-// Only a steering branch reads the held directions; in every other frame
-// the devices are left alone (on X11 the key map is a round trip to the
-// server) and the states stay empty.
-void TForm1::pollDirectionInput()
-{
-    if (KeyboardSteering() && (steersBase() || relaysToServer()))
-        DXInput->Update();
-    else
-        DXInput->clearStates();
-}
-
 // Both branches move the picture, give the order, then name the direction:
-// an order that fails leaves the move done and the word unset.
+// an order that fails leaves the move done and the word unset. The devices
+// are read here only, in a frame that steers: on X11 the key map is a round
+// trip to the server.
 void TForm1::steer(const std::function<void(std::uint8_t)> &order)
 {
+    DXInput->Update();
     const SteeringCase &held = steeringCaseFor(DXInput->States());
     BaseX += held.dx;
     BaseY += held.dy;
