@@ -1,5 +1,7 @@
 #include "ChatMemo.h"
 
+#include "RefreshPeriodWait.h"
+
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -8,7 +10,6 @@
 #include <QTextDocument>
 
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -19,13 +20,10 @@ namespace {
 constexpr int memoLineLimit = 5000;
 constexpr int memoCharacterLimit = 1'000'000;
 
-constexpr double fallbackRefreshHz = 60.0;
-
 std::chrono::milliseconds framePeriod(const QWidget &widget)
 {
     const QScreen *screen = widget.screen();
-    const double hz = screen && screen->refreshRate() > 0 ? screen->refreshRate() : fallbackRefreshHz;
-    return std::chrono::milliseconds(int(std::floor(1000.0 / hz)));
+    return std::chrono::floor<std::chrono::milliseconds>(refreshPeriod(screen ? screen->refreshRate() : 0.0));
 }
 
 } // namespace

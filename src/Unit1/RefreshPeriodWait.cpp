@@ -7,10 +7,14 @@ namespace {
 constexpr double fallbackRefreshHz = 60.0;
 }
 
+std::chrono::steady_clock::duration refreshPeriod(double refreshHz)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : fallbackRefreshHz)));
+}
+
 RefreshPeriodWait::RefreshPeriodWait(double refreshHz)
-    : period_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : fallbackRefreshHz)))),
-      next_(std::chrono::steady_clock::now())
+    : period_(refreshPeriod(refreshHz)), next_(std::chrono::steady_clock::now())
 {
 }
 

@@ -4,6 +4,10 @@
 
 #include <chrono>
 
+// One refresh period of a screen that reports `refreshHz`; one that reports
+// none is taken for 60 Hz.
+std::chrono::steady_clock::duration refreshPeriod(double refreshHz);
+
 // Stands in for a vertical blank where the platform reports none: sleeps to
 // the next multiple of the refresh period, keeping the phase of the previous
 // wait, on the monotonic clock.
