@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints where the station's view stands on the screen of $DISPLAY, as "X Y"
 of its top-left corner: the first place, left of LIMIT_X, where a row holds
-481 black pixels in a row, walked up its centre column to the view's top.
+exactly 481 black pixels in a row, walked up its centre column to the view's top.
 Under a Wayland compositor no client can tell where its window stands."""
 import subprocess
 import sys
@@ -23,14 +23,19 @@ def main():
 
     for y in range(height):
         run = 0
-        for x in range(min(width, limit)):
-            run = run + 1 if black(x, y) else 0
+        for x in range(min(width, limit) + 1):
+            if x < width and black(x, y):
+                run += 1
+                continue
+            # A longer run is no view: a screen the compositor has not
+            # painted yet is black from edge to edge.
             if run == VIEW_WIDTH:
-                left = x - run + 1
+                left = x - run
                 while y > 0 and black(left + VIEW_WIDTH // 2, y - 1):
                     y -= 1
                 print(left, y)
                 return 0
+            run = 0
     return 1
 
 

@@ -15,8 +15,12 @@ start_weston() {
   start_display wl
   export DISPLAY=$wl_DISPLAY XDG_RUNTIME_DIR="$E2E_DIR/runtime-$RANDOM"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  weston --backend=x11-backend.so --socket=wayland-e2e --width=$SCREEN_W --height=$SCREEN_H \
-    --idle-time=0 >"$E2E_DIR/weston.log" 2>&1 &
+  # No panel: a click that the compositor takes somewhere else than meant
+  # must not land on the panel's launcher and open a terminal over the view.
+  # Drawn in software, which costs a busy machine less than GL emulated on it.
+  printf '[shell]\npanel-position=none\n' >"$E2E_DIR/weston.ini"
+  weston --config="$E2E_DIR/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-e2e \
+    --width=$SCREEN_W --height=$SCREEN_H --idle-time=0 >"$E2E_DIR/weston.log" 2>&1 &
   WESTON_PID=$!
   E2E_PIDS+=("$WESTON_PID")
   within 100 test -S "$XDG_RUNTIME_DIR/wayland-e2e" || fail "weston did not start"
@@ -34,12 +38,35 @@ find_view() {
   read -r VIEW_X VIEW_Y <<<"$at"
 }
 
-# The title bar that Qt draws above the view, and its maximise button.
+# settled_view: find_view, once two looks a third of a second apart agree: a
+# busy compositor may still be moving the window.
+settled_view() {
+  local last=""
+  find_view
+  for _ in $(seq 30); do
+    last="$VIEW_X $VIEW_Y"
+    sleep 0.3
+    find_view
+    [ "$VIEW_X $VIEW_Y" = "$last" ] && return
+  done
+  fail "the window never stood still"
+}
+
+# restored WIRE: the station's protocol log (WAYLAND_DEBUG) shows the whole
+# answer to a maximise: it asked to be restored, then took its one size back.
+restored() {
+  awk '/unset_maximized\(\)/ { unset = NR } /set_max_size\([1-9]/ && unset { done = 1 }
+       END { exit !done }' "$1"
+}
+
+# The title bar that Qt draws above the view (the middle of its height),
+# and its maximise button.
 TITLE_ABOVE=15
 MAXIMISE_RIGHT_OF_VIEW=719
 
-# press X Y: a human click at screen coordinates.
-press() { xdotool mousemove "$1" "$2" mousedown 1 sleep "$(hold_time)" mouseup 1; sleep 0.15; }
+# press X Y: a human click at screen coordinates: the pointer comes to rest
+# on the spot, then the button goes down and up.
+press() { xdotool mousemove "$1" "$2" sleep 0.2 mousedown 1 sleep "$(hold_time)" mouseup 1; sleep 0.15; }
 
 # click_control CONTROL...: clicks controls by the layout, from the view's corner.
 click_control() {
@@ -50,36 +77,59 @@ click_control() {
   done
 }
 
+# drag_on_screen: brings the whole title bar on the screen, where the
+# compositor may have placed it partly above the top edge: drags the window
+# by the title bar's lowest line, which is on the screen, with time for the
+# station to ask the compositor for the move. False if the window stays.
+VIEW_TOP_DRAGGED=60
+GRAB_ABOVE=4
+drag_on_screen() {
+  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - GRAB_ABOVE)) sleep 0.2 mousedown 1 sleep 0.3 \
+    mousemove 300 $((VIEW_TOP_DRAGGED - GRAB_ABOVE)) sleep 0.2 mouseup 1
+  settled_view
+  ((VIEW_Y == VIEW_TOP_DRAGGED))
+}
+
+# got_a_click WIRE: the station's protocol log shows a pointer button.
+got_a_click() { grep -q 'wl_pointer@[0-9]*\.button(' "$1"; }
+
 # run_case SAFE_STOP: one station on one compositor, through maximise and
-# the compositor's end with Left held; sets LAST_CODE to the port's last code.
+# the compositor's end with Left held; sets LAST_CODE to the port's last code,
+# or COMPOSITOR_FAILED to yes.
 # (Run in this shell, not in a subshell, so that the cleanup knows its processes.)
 run_case() {
   start_weston
-  local file="$E2E_DIR/wayland-$1.port"
-  WAYLAND_DISPLAY=wayland-e2e QT_QPA_PLATFORM=wayland "$BASESTATION" --port "trace:$file" \
-    --listen-port "$(free_port)" $([ "$1" = on ] && echo --safe-stop) >"$E2E_DIR/wayland-$1.log" 2>&1 &
+  local file="$E2E_DIR/wayland-$1.port" wire="$E2E_DIR/wayland-$1.wire"
+  # The protocol log goes to its own file; the station's own lines to its log.
+  WAYLAND_DISPLAY=wayland-e2e QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$BASESTATION" \
+    --port "trace:$file" --listen-port "$(free_port)" $([ "$1" = on ] && echo --safe-stop) \
+    2> >(tee "$wire" | grep -v '^\[ *[0-9.]*\] ' >"$E2E_DIR/wayland-$1.log") &
   local station=$!
   E2E_PIDS+=("$station")
   find_view
-  # Bring the whole title bar on the screen: drag it to the top left.
-  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - TITLE_ABOVE)) mousedown 1 sleep 0.1 \
-    mousemove 300 40 sleep 0.1 mouseup 1
-  sleep 0.5
-  find_view
+  if ! drag_on_screen; then
+    got_a_click "$wire" && fail "the station was dragged but stays where it was ($VIEW_X $VIEW_Y)"
+    # Now and then weston on Xvfb stops following the pointer from the start
+    # (it reports one entry at a corner and no motion): not the station's
+    # doing, so that case starts again on a new compositor.
+    echo "wayland: the compositor delivers no click; starting it again" >&2
+    kill "$station" "$WESTON_PID" 2>/dev/null || true
+    wait "$station" "$WESTON_PID" 2>/dev/null || true
+    COMPOSITOR_FAILED=yes
+    return
+  fi
   local before="$VIEW_X $VIEW_Y"
   press $((VIEW_X + MAXIMISE_RIGHT_OF_VIEW)) $((VIEW_Y - TITLE_ABOVE))
-  sleep 1
+  within 100 restored "$wire" || fail "the station did not answer the maximise"
   kill -0 "$station" 2>/dev/null || fail "maximise ended the station"
-  find_view
+  settled_view
   [ "$VIEW_X $VIEW_Y" = "$before" ] || fail "the window moved from $before to $VIEW_X $VIEW_Y"
 
-  click_control Connexion Clavier
+  click_control Connexion
+  wait_for_code "$file" 1
+  click_control Clavier
   hold_key wl Left
-  for _ in $(seq 100); do
-    [ "$(port_bytes "$file" | awk '{print $NF}')" = 7 ] && break
-    sleep 0.05
-  done
-  [ "$(port_bytes "$file" | awk '{print $NF}')" = 7 ] || fail "Left did not steer ($(port_bytes "$file"))"
+  within 100 ends_with_code "$file" 7 || fail "Left did not steer ($(port_bytes "$file"))"
   kill -KILL "$WESTON_PID"
   local status=0
   wait "$station" 2>/dev/null || status=$?
@@ -90,7 +140,18 @@ run_case() {
   LAST_CODE=$(last_code "$file")
 }
 
-run_case on
+# run_case_on_a_working_compositor SAFE_STOP: run_case, on a new compositor
+# when one delivers no input, four times at most.
+run_case_on_a_working_compositor() {
+  for _ in 1 2 3 4; do
+    COMPOSITOR_FAILED=no
+    run_case "$1"
+    [ "$COMPOSITOR_FAILED" = yes ] || return 0
+  done
+  fail "four compositors in a row delivered no click"
+}
+
+run_case_on_a_working_compositor on
 [ "$LAST_CODE" = 9 ] || fail "with --safe-stop the port ends with $LAST_CODE"
-run_case off
+run_case_on_a_working_compositor off
 echo "wayland: 1 passed, 0 failed"
