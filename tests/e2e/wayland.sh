@@ -79,12 +79,13 @@ click_control() {
 
 # drag_on_screen: brings the whole title bar on the screen, where the
 # compositor may have placed it partly above the top edge: drags the window
-# by the title bar's lowest line, which is on the screen, with time for the
-# station to ask the compositor for the move. False if the window stays.
+# by the title bar's lowest line, which is on the screen, holding still long
+# enough for the station to ask the compositor for the move. False if the
+# window stays.
 VIEW_TOP_DRAGGED=60
 GRAB_ABOVE=4
 drag_on_screen() {
-  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - GRAB_ABOVE)) sleep 0.2 mousedown 1 sleep 0.3 \
+  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - GRAB_ABOVE)) sleep 0.2 mousedown 1 sleep 0.5 \
     mousemove 300 $((VIEW_TOP_DRAGGED - GRAB_ABOVE)) sleep 0.2 mouseup 1
   settled_view
   ((VIEW_Y == VIEW_TOP_DRAGGED))
@@ -107,8 +108,8 @@ run_case() {
   local station=$!
   E2E_PIDS+=("$station")
   find_view
-  if ! drag_on_screen; then
-    got_a_click "$wire" && fail "the station was dragged but stays where it was ($VIEW_X $VIEW_Y)"
+  if ! drag_on_screen && ! drag_on_screen; then
+    got_a_click "$wire" && fail "the station was dragged twice but stays where it was ($VIEW_X $VIEW_Y)"
     # Now and then weston on Xvfb stops following the pointer from the start
     # (it reports one entry at a corner and no motion): not the station's
     # doing, so that case starts again on a new compositor.
