@@ -83,7 +83,7 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     setObjectName(QStringLiteral("Form1"));
     titleBase_ = QStringLiteral("Station de commande de la base — port %1").arg(portDescription);
     setFont(stationFont());
-    setFixedSize(formClientWidth, formClientHeight);
+    holdOneSize();
     move(192, 107);
     buildControls();
     createComponents();

@@ -112,6 +112,7 @@ private:
     void buildControls();
     void connectHandlers();
     void keepNetworkPanelLook();
+    void holdOneSize();
     void keepOneSize();
     void ArrowClick(std::uint8_t code);
     void setConnectedControlsEnabled(bool connected);

@@ -2,16 +2,40 @@
 
 #include "Layout.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+
+namespace {
+
+// A Wayland compositor may maximise any window, whatever its size hints say
+// (weston does so on Super+Shift+M), and ends the connection, and the
+// program with it, when the window then keeps a smaller size. Qt bounds
+// every size the compositor gives by the window's maximum, so there the
+// window has no maximum: it takes the compositor's size and gives it back.
+bool compositorMayForceASize() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+} // namespace
+
+void TForm1::holdOneSize()
+{
+    const QSize oneSize(formClientWidth, formClientHeight);
+    if (!compositorMayForceASize()) {
+        setFixedSize(oneSize);
+        return;
+    }
+    setMinimumSize(oneSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(oneSize);
+}
 
 // The window has one size and offers no maximise. A display system may
 // maximise it all the same (Qt's own title bar on Wayland draws the button
 // whatever the window's flags say), and a compositor that is refused the
-// size it gives a maximised window ends the connection, and the program
-// with it. So the window takes the size it is given, asks at once to be
-// restored, and takes its one size back once the display system has
-// restored it: never earlier, or it would refuse the size again.
+// size it gives a maximised window ends the connection. So the window takes
+// the size it is given, asks at once to be restored, and takes its one size
+// back once the display system has restored it: never earlier, or it would
+// refuse the size again.
 void TForm1::keepOneSize()
 {
     QWindow *window = windowHandle();
@@ -21,10 +45,9 @@ void TForm1::keepOneSize()
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         QTimer::singleShot(0, this, &QWidget::showNormal);
     });
-    const QSize oneSize(formClientWidth, formClientHeight);
-    auto restored = [this, window, oneSize] {
-        if (window->size() == oneSize && maximumSize() != oneSize)
-            setFixedSize(oneSize);
+    auto restored = [this, window] {
+        if (window->size() == QSize(formClientWidth, formClientHeight))
+            holdOneSize();
     };
     connect(window, &QWindow::widthChanged, this, restored);
     connect(window, &QWindow::heightChanged, this, restored);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The station under a real Wayland compositor (weston on an Xvfb, whose seat
-# xdotool drives): the title bar's maximise is refused without ending the
-# program, and a compositor that goes away while Left is held leaves the
-# base stopped with --safe-stop (and as it was without).
+# xdotool drives): a maximise, by the title bar or by the compositor, is
+# refused without ending the program, and a compositor that goes away while
+# Left is held leaves the base stopped with --safe-stop (and as it was without).
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
 FIND_VIEW="$(dirname "$0")/find_view.py"
@@ -52,11 +52,14 @@ settled_view() {
   fail "the window never stood still"
 }
 
-# restored WIRE: the station's protocol log (WAYLAND_DEBUG) shows the whole
-# answer to a maximise: it asked to be restored, then took its one size back.
+# restored WIRE COUNT: the station's protocol log (WAYLAND_DEBUG) shows COUNT
+# maximises answered in whole: the station asked to be restored, and took
+# the restored state the compositor then gave it.
 restored() {
-  awk '/unset_maximized\(\)/ { unset = NR } /set_max_size\([1-9]/ && unset { done = 1 }
-       END { exit !done }' "$1"
+  awk -v count="$2" '/unset_maximized\(\)/ { asked = 1 }
+       asked && /xdg_toplevel@[0-9]+\.configure\(0, 0,/ { given = 1 }
+       given && /ack_configure\(/ { answered++; asked = given = 0 }
+       END { exit answered < count }' "$1"
 }
 
 # The title bar that Qt draws above the view (the middle of its height),
@@ -120,9 +123,12 @@ run_case() {
     return
   fi
   local before="$VIEW_X $VIEW_Y"
+  # Maximised by the title bar's button, then by the compositor's own key.
   press $((VIEW_X + MAXIMISE_RIGHT_OF_VIEW)) $((VIEW_Y - TITLE_ABOVE))
-  within 100 restored "$wire" || fail "the station did not answer the maximise"
-  kill -0 "$station" 2>/dev/null || fail "maximise ended the station"
+  within 100 restored "$wire" 1 || fail "the station did not answer the title bar's maximise"
+  xdotool key super+shift+m
+  within 100 restored "$wire" 2 || fail "the station did not answer the compositor's maximise"
+  kill -0 "$station" 2>/dev/null || fail "a maximise ended the station"
   settled_view
   [ "$VIEW_X $VIEW_Y" = "$before" ] || fail "the window moved from $before to $VIEW_X $VIEW_Y"
 
