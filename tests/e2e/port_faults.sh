@@ -5,18 +5,6 @@
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
 
-# launch NAME SPEC: a station on its own display, ordering into port SPEC,
-# its standard error in $E2E_DIR/NAME.log; sets ${NAME}_PID.
-launch() {
-  start_display "$1"
-  local display_var="${1}_DISPLAY"
-  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "$2" --listen-port "$(free_port)" \
-    2>"$E2E_DIR/$1.log" &
-  E2E_PIDS+=($!)
-  printf -v "${1}_PID" '%s' "$!"
-  find_window "$1"
-}
-
 title() {
   local display_var="${1}_DISPLAY" window_var="${1}_WINDOW"
   DISPLAY=${!display_var} xdotool getwindowname "${!window_var}"
@@ -40,7 +28,7 @@ expect_log() {
 }
 
 # A full disk: the first order, at start-up, is already refused.
-launch full trace:/dev/full
+start_on_display full "" --port trace:/dev/full --listen-port "$(free_port)"
 expect_title full " — LE PORT REFUSE LES ORDRES (No space left on device)"
 click full Connexion Haut Bas Gauche Droite Stop Deconnexion Quitter
 status=0

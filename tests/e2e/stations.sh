@@ -70,25 +70,34 @@ find_window() {
   wait_for_window "$@" || fail "$1: no window (log: $(cat "$E2E_DIR/$1.log" 2>/dev/null))"
 }
 
-# start_station NAME ARGS...: runs basestation on its own display with a
-# trace port in $E2E_DIR/NAME.port; sets ${NAME}_WINDOW, ${NAME}_PORT_FILE
-# and ${NAME}_PID.
-start_station() {
-  local name=$1; shift
-  local display_var="${name}_DISPLAY" file="$E2E_DIR/$name.port" attempt
+# start_on_display NAME WAIT_FILE ARGS...: runs basestation ARGS on a display
+# of its own, its output in $E2E_DIR/NAME.log; sets ${NAME}_WINDOW and
+# ${NAME}_PID once the window shows and WAIT_FILE, unless empty, was written to.
+start_on_display() {
+  local name=$1 file=$2 attempt
+  shift 2
+  local display_var="${name}_DISPLAY"
   # A display another program on this machine takes away before the station
   # connects is replaced, once.
   for attempt in 1 2; do
     start_display "$name"
     : >"$E2E_DIR/$name.log" # no line of an attempt before
-    DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" --port "trace:$file" "$@" \
-      >"$E2E_DIR/$name.log" 2>&1 &
+    DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" "$@" >"$E2E_DIR/$name.log" 2>&1 &
     E2E_PIDS+=($!)
     printf -v "${name}_PID" '%s' "$!"
-    wait_for_window "$name" "$file" && break
+    wait_for_window "$name" "$file" && return
   done
   find_window "$name" "$file"
-  printf -v "${name}_PORT_FILE" '%s' "$file"
+}
+
+# start_station NAME ARGS...: start_on_display with a trace port in
+# $E2E_DIR/NAME.port, once the station has written to it; sets also
+# ${NAME}_PORT_FILE.
+start_station() {
+  local name=$1
+  shift
+  start_on_display "$name" "$E2E_DIR/$name.port" --port "trace:$E2E_DIR/$name.port" "$@"
+  printf -v "${name}_PORT_FILE" '%s' "$E2E_DIR/$name.port"
 }
 
 # Where each control stands, as the program's own layout says: "NAME X Y"
