@@ -16,8 +16,9 @@ lose_display_steering() {
   kill -KILL "${!xvfb_var}"
   wait "${!pid_var}" 2>/dev/null || status=$?
   release_key "$name" Left
-  # The guard writes once the station has ended.
-  sleep 0.5
+  # The guard writes once the station has ended; without a guard, the same
+  # wait gives a wrong write the time to show.
+  within 20 ends_with_code "${!file_var}" 9 || true
   echo "lostdisplay: ${2:-default}: X server killed with Left held, station exit $status," \
     "port ends '$(port_bytes "${!file_var}" | tr ' ' '\n' | tail -3 | tr '\n' ' ')'"
   LAST_CODE=$(last_code "${!file_var}")
@@ -37,7 +38,9 @@ wait_for_code "$server_PORT_FILE" 9
 echo "lostdisplay: client's X server killed with Left held: 9 on the server's port after" \
   "$((($(date +%s%N) - start) / 1000000)) ms (relayed by the client's stop guard)"
 release_key client Left
-grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed"
+# The server hands the stop to its port only after its reply has left, so
+# the guard may still be on its way to saying so.
+within 50 grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed"
 
 # A server that takes the client's stop and ends without acknowledging it
 # may never have handed it over: the guard must not say it relayed.
