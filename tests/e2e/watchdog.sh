@@ -66,7 +66,8 @@ click guarded Connexion Reseau Client Clavier
 steering=guarded
 relayed=$(stop_after kill -KILL "$guarded_PID")
 [ "$relayed" -le "$timeout_ms" ] || fail "killed client with its guard: stop after $relayed ms"
-grep -q "stop relayed to the server" "$E2E_DIR/guarded.log" || fail "the stop guard did not relay"
+# The guard says so after the reply, which leaves before the server hands the stop to its port.
+within 50 grep -q "stop relayed to the server" "$E2E_DIR/guarded.log" || fail "the stop guard did not relay"
 echo "watchdog: client killed (SIGKILL) with Left held, its stop guard alive: 9 on the server's port after $relayed ms"
 echo "watchdog: server's port: $(port_bytes "$server_PORT_FILE")"
 echo "watchdog: 1 passed, 0 failed"
