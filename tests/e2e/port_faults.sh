@@ -48,13 +48,16 @@ for attempt in 1 2; do
       2>"$E2E_DIR/pipe.log"
     echo $? >"$E2E_DIR/pipe.status"
   ) | head -c 2 >"$E2E_DIR/pipe.got" &
-  E2E_PIDS+=($!)
+  head_pid=$!
+  E2E_PIDS+=("$head_pid")
   wait_for_window pipe && break
 done
 find_window pipe
 click pipe Connexion
 within 50 port_holds "$E2E_DIR/pipe.got" "0 1" || fail "head read '$(port_bytes "$E2E_DIR/pipe.got")'"
-sleep 0.5 # head has gone
+# head has read its two bytes and gone (a zombie until the job ends).
+head_ended() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
+within 50 head_ended "$head_pid" || fail "head -c 2 did not end"
 [[ "$(title pipe)" != *REFUSE* ]] || fail "pipe: the title tells of a refusal before any"
 click pipe Haut
 expect_title pipe " — LE PORT REFUSE LES ORDRES (Broken pipe)"
