@@ -38,20 +38,14 @@ expect_log full "basestation: trace:/dev/full refuses orders (No space left on d
   'basestation: trace:/dev/full refuses orders \(No space left on device\): [0-9]+ lost, 8 in all'
 
 # A pipe whose reader has gone: basestation --port trace:/dev/stdout | head -c 2
-# As start_station does, a display taken away before the station connects is
-# replaced once.
-for attempt in 1 2; do
-  start_display pipe
-  : >"$E2E_DIR/pipe.log"
-  (
-    DISPLAY=$pipe_DISPLAY QT_QPA_PLATFORM=xcb "$BASESTATION" --port trace:/dev/stdout --listen-port "$(free_port)" \
-      2>"$E2E_DIR/pipe.log"
-    echo $? >"$E2E_DIR/pipe.status"
-  ) | head -c 2 >"$E2E_DIR/pipe.got" &
-  head_pid=$!
-  E2E_PIDS+=("$head_pid")
-  wait_for_window pipe && break
-done
+start_display pipe
+(
+  DISPLAY=$pipe_DISPLAY QT_QPA_PLATFORM=xcb "$BASESTATION" --port trace:/dev/stdout --listen-port "$(free_port)" \
+    2>"$E2E_DIR/pipe.log"
+  echo $? >"$E2E_DIR/pipe.status"
+) | head -c 2 >"$E2E_DIR/pipe.got" &
+head_pid=$!
+E2E_PIDS+=("$head_pid")
 find_window pipe
 click pipe Connexion
 within 50 port_holds "$E2E_DIR/pipe.got" "0 1" || fail "head read '$(port_bytes "$E2E_DIR/pipe.got")'"

@@ -48,10 +48,10 @@ free_port() {
   done
 }
 
-# wait_for_window NAME [FILE]: waits for the window of station NAME (and for
-# FILE, when given, to be written to) and sets ${NAME}_WINDOW; gives up at
-# once when the station could not connect to its display.
-wait_for_window() {
+# find_window NAME [FILE]: waits for the window of station NAME (and for
+# FILE, when given, to be written to) and sets ${NAME}_WINDOW; fails at once
+# when the station could not connect to its display.
+find_window() {
   local display_var="${1}_DISPLAY" file=${2:-} window=""
   for _ in $(seq 300); do
     window=$(DISPLAY=${!display_var} xdotool search --name "Station de commande" 2>/dev/null | head -1 || true)
@@ -59,34 +59,23 @@ wait_for_window() {
       printf -v "${1}_WINDOW" '%s' "$window"
       return 0
     fi
-    grep -qs "cannot open the window" "$E2E_DIR/$1.log" && return 1
+    grep -qs "cannot open the window" "$E2E_DIR/$1.log" && break
     sleep 0.1
   done
-  return 1
-}
-
-# find_window NAME [FILE]: wait_for_window, or the test fails.
-find_window() {
-  wait_for_window "$@" || fail "$1: no window (log: $(cat "$E2E_DIR/$1.log" 2>/dev/null))"
+  fail "$1: no window (log: $(cat "$E2E_DIR/$1.log" 2>/dev/null))"
 }
 
 # start_on_display NAME WAIT_FILE ARGS...: runs basestation ARGS on a display
 # of its own, its output in $E2E_DIR/NAME.log; sets ${NAME}_WINDOW and
 # ${NAME}_PID once the window shows and WAIT_FILE, unless empty, was written to.
 start_on_display() {
-  local name=$1 file=$2 attempt
+  local name=$1 file=$2
   shift 2
   local display_var="${name}_DISPLAY"
-  # A display another program on this machine takes away before the station
-  # connects is replaced, once.
-  for attempt in 1 2; do
-    start_display "$name"
-    : >"$E2E_DIR/$name.log" # no line of an attempt before
-    DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" "$@" >"$E2E_DIR/$name.log" 2>&1 &
-    E2E_PIDS+=($!)
-    printf -v "${name}_PID" '%s' "$!"
-    wait_for_window "$name" "$file" && return
-  done
+  start_display "$name"
+  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" "$@" >"$E2E_DIR/$name.log" 2>&1 &
+  E2E_PIDS+=($!)
+  printf -v "${name}_PID" '%s' "$!"
   find_window "$name" "$file"
 }
 

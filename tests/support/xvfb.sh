@@ -4,12 +4,15 @@
 # answers, sets VAR to ":N" and XVFB_PID to the server's process id. A server
 # that never answers (another one on this machine took its socket) is
 # replaced by a new one, twice at most.
+# -noreset: by default the server resets when its last client leaves, and a
+# client that connects during that reset (the program started right after
+# the probe below) is refused now and then on a loaded machine.
 start_xvfb() {
   local fifo number attempt _
   for attempt in 1 2 3; do
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     number=""
     read -r -t 20 number <"$fifo" || true
