@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr QSize oneSize(formClientWidth, formClientHeight);
+
 // A Wayland compositor may maximise any window, whatever its size hints say
 // (weston does so on Super+Shift+M), and ends the connection, and the
 // program with it, when the window then keeps a smaller size. Qt bounds
@@ -19,7 +21,6 @@ bool compositorMayForceASize() { return QGuiApplication::platformName().startsWi
 
 void TForm1::holdOneSize()
 {
-    const QSize oneSize(formClientWidth, formClientHeight);
     if (!compositorMayForceASize()) {
         setFixedSize(oneSize);
         return;
@@ -46,7 +47,7 @@ void TForm1::keepOneSize()
         QTimer::singleShot(0, this, &QWidget::showNormal);
     });
     auto restored = [this, window] {
-        if (window->size() == QSize(formClientWidth, formClientHeight))
+        if (window->size() == oneSize)
             holdOneSize();
     };
     connect(window, &QWindow::widthChanged, this, restored);

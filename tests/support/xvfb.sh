@@ -8,8 +8,8 @@
 # client that connects during that reset (the program started right after
 # the probe below) is refused now and then on a loaded machine.
 start_xvfb() {
-  local fifo number attempt _
-  for attempt in 1 2 3; do
+  local fifo number _
+  for _ in 1 2 3; do
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
