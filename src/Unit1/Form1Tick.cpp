@@ -76,7 +76,7 @@ void TForm1::steer(const std::function<void(std::uint8_t)> &order)
     BaseX += held.dx;
     BaseY += held.dy;
     order(held.code);
-    DirectionText = QString::fromUtf8(held.word);
+    DirectionText = QString::fromUtf8(commandWord(held.code));
 }
 
 void TForm1::SteeringBranch()

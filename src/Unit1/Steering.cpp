@@ -8,13 +8,13 @@ struct HeldDirection {
 };
 
 constexpr HeldDirection directions[] = {
-    {DirLeft, {-1, 0, CodeLeft, "à gauche"}},
-    {DirRight, {+1, 0, CodeRight, "à droite"}},
-    {DirUp, {0, -1, CodeUp, "en haut"}},
-    {DirDown, {0, +1, CodeDown, "en bas"}},
+    {DirLeft, {-1, 0, CodeLeft}},
+    {DirRight, {+1, 0, CodeRight}},
+    {DirUp, {0, -1, CodeUp}},
+    {DirDown, {0, +1, CodeDown}},
 };
 
-constexpr SteeringCase nothingHeld = {0, 0, CodeStop, "Stop !"};
+constexpr SteeringCase nothingHeld = {0, 0, CodeStop};
 
 } // namespace
 

@@ -17,5 +17,21 @@ enum CommandCode : std::uint8_t {
     CodeStop = 9,       // "@", "Stop !"
 };
 
+inline constexpr std::uint8_t highestCommandCode = CodeStop;
+
+constexpr bool isCommandCode(std::uint8_t byte) { return byte <= highestCommandCode; }
+
 // The orders that keep the base moving until another order replaces them.
 constexpr bool isMovingCode(std::uint8_t code) { return code >= CodeUp && code <= CodeRight; }
+
+// What an order means, in the station's own words (UTF-8): the overlay's
+// words for the moves and the stop, short ones for the others. The title,
+// the journal and the virtual base all name orders with these.
+constexpr const char *commandWord(std::uint8_t code)
+{
+    constexpr const char *words[] = {
+        "démarrage", "connexion", "commandé", "autonome", "déconnexion",
+        "en haut",   "en bas",    "à gauche", "à droite", "Stop !",
+    };
+    return isCommandCode(code) ? words[code] : "?";
+}
