@@ -1,8 +1,8 @@
-#include "ReferenceServers.h"
+#include "bench/ReferenceServers.h"
 
-#include "PlainSockets.h"
-#include "SocketIo.h"
-#include "WireFormat.h"
+#include "net/SocketIo.h"
+#include "net/WireFormat.h"
+#include "tests/net/PlainSockets.h"
 
 #include <sys/socket.h>
 

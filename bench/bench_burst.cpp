@@ -4,10 +4,10 @@
 // client's retry, which is what this looks for.
 //   bench_burst [SENDERS [BURSTS]]
 
-#include "PlainSockets.h"
-#include "SocketIo.h"
-#include "TNMMSGServ.h"
-#include "WireFormat.h"
+#include "net/SocketIo.h"
+#include "net/TNMMSGServ.h"
+#include "net/WireFormat.h"
+#include "tests/net/PlainSockets.h"
 
 #include <QCoreApplication>
 

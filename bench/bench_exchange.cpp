@@ -7,16 +7,16 @@
 //   bench_exchange [ROUNDS [BATCH]]
 // Under Xvfb with QT_QPA_PLATFORM=xcb the station draws to a real X server.
 
-#include "Form1.h"
-#include "PlainSockets.h"
-#include "PortBackend.h"
-#include "ReferenceServers.h"
-#include "Relay.h"
-#include "SendToBase.h"
-#include "SocketIo.h"
-#include "TApplication.h"
-#include "TNMMSGServ.h"
-#include "WireFormat.h"
+#include "Unit1/Form1.h"
+#include "app/TApplication.h"
+#include "base/PortBackend.h"
+#include "base/SendToBase.h"
+#include "bench/ReferenceServers.h"
+#include "net/Relay.h"
+#include "net/SocketIo.h"
+#include "net/TNMMSGServ.h"
+#include "net/WireFormat.h"
+#include "tests/net/PlainSockets.h"
 
 #include <QPushButton>
 #include <QRadioButton>

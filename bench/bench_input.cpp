@@ -2,7 +2,7 @@
 // platform it walks the keys followed from key events; on X11 (run it with
 // QT_QPA_PLATFORM=xcb on a display) it is one key-map round trip to the X
 // server. With a virtual joystick attached, SDL's joystick update is added.
-#include "DXInput.h"
+#include "input/DXInput.h"
 
 #include <QApplication>
 #include <QTest>

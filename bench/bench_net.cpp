@@ -1,11 +1,11 @@
 // One message exchange on loopback through the message client and server,
 // against the same bytes moved by plain blocking sockets, in the same run.
-#include "ESockError.h"
-#include "FdHandle.h"
-#include "PlainSockets.h"
-#include "SocketIo.h"
-#include "TNMMSGServ.h"
-#include "TNMMsg.h"
+#include "net/ESockError.h"
+#include "net/SocketIo.h"
+#include "net/TNMMSGServ.h"
+#include "net/TNMMsg.h"
+#include "posix/FdHandle.h"
+#include "tests/net/PlainSockets.h"
 
 #include <QCoreApplication>
 #include <QThread>

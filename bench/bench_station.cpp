@@ -4,10 +4,10 @@
 // pass of the event loop as the message server hands them over. Run it on a
 // display for the X server's share: tests/support/with-xvfb.sh env
 // QT_QPA_PLATFORM=xcb build/bench/bench_station
-#include "Form1.h"
-#include "TApplication.h"
-#include "TDXDraw.h"
-#include "TDXTimer.h"
+#include "Unit1/Form1.h"
+#include "Unit1/view/TDXDraw.h"
+#include "Unit1/view/TDXTimer.h"
+#include "app/TApplication.h"
 
 #include <QPushButton>
 #include <QRadioButton>

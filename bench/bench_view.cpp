@@ -1,8 +1,8 @@
 // The frame tick's own cost, without the vertical-blank wait: clear, draw
 // the picture, five overlay lines, present into the window (offscreen).
 
-#include "TDXDraw.h"
-#include "TDXImageList.h"
+#include "Unit1/view/TDXDraw.h"
+#include "Unit1/view/TDXImageList.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,9 +4,9 @@
 // with the vertical-blank wait.
 //   with-xvfb.sh env QT_QPA_PLATFORM=xcb bench_view_pacing [ACTIVE_S [INACTIVE_S]]
 
-#include "TDXDraw.h"
-#include "TDXImageList.h"
-#include "TDXTimer.h"
+#include "Unit1/view/TDXDraw.h"
+#include "Unit1/view/TDXImageList.h"
+#include "Unit1/view/TDXTimer.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 add_library(reference_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/ReferenceServers.h
   ${CMAKE_CURRENT_LIST_DIR}/ReferenceServers.cpp
   ${PROJECT_SOURCE_DIR}/tests/net/PlainSockets.h ${PROJECT_SOURCE_DIR}/tests/net/PlainSockets.cpp)
-target_include_directories(reference_servers PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/net)
+target_include_directories(reference_servers PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(reference_servers PUBLIC net GTest::gtest)
 
 add_executable(bench_net ${CMAKE_CURRENT_LIST_DIR}/bench_net.cpp)
@@ -12,7 +12,7 @@ set_target_properties(bench_net PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 
 # Plain programs that print their own figures (see the README, "Benchmarks").
 add_executable(bench_exchange ${CMAKE_CURRENT_LIST_DIR}/bench_exchange.cpp)
-target_link_libraries(bench_exchange PRIVATE unit1 reference_servers Qt6::Test)
+target_link_libraries(bench_exchange PRIVATE station_app reference_servers Qt6::Test)
 add_executable(bench_burst ${CMAKE_CURRENT_LIST_DIR}/bench_burst.cpp)
 target_link_libraries(bench_burst PRIVATE reference_servers)
 set_target_properties(bench_exchange bench_burst PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

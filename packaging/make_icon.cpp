@@ -2,7 +2,7 @@
 // window's icon is made (StationIcon.h), as a square PNG of SIZE pixels.
 //   make_icon PICTURE.bmp SIZE OUTPUT.png
 
-#include "StationIcon.h"
+#include "Unit1/view/StationIcon.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ChatMemo.h"
+#include "Unit1/ChatMemo.h"
 
-#include "RefreshPeriodWait.h"
+#include "Unit1/view/pacing/RefreshPeriodWait.h"
 
 #include <QPlainTextEdit>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "Unit1/ErrorBox.h"
 
-#include "Windows1252.h"
+#include "net/Windows1252.h"
 
 #include <QApplication>
 #include <QFileInfo>

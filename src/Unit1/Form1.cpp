@@ -1,12 +1,12 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "CommandCodes.h"
-#include "ErrorBox.h"
-#include "Layout.h"
-#include "SendToBase.h"
-#include "StationFont.h"
-#include "TDXDraw.h"
-#include "TNMMSGServ.h"
+#include "Unit1/ErrorBox.h"
+#include "Unit1/Layout.h"
+#include "Unit1/view/StationFont.h"
+#include "Unit1/view/TDXDraw.h"
+#include "base/CommandCodes.h"
+#include "base/SendToBase.h"
+#include "net/TNMMSGServ.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "Layout.h"
+#include "Unit1/Layout.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -1,13 +1,13 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "ChatMemo.h"
-#include "LinkWatchdog.h"
-#include "Relay.h"
-#include "SendToBase.h"
-#include "StopGuard.h"
-#include "TNMMSGServ.h"
-#include "TNMMsg.h"
-#include "Windows1252.h"
+#include "Unit1/ChatMemo.h"
+#include "Unit1/LinkWatchdog.h"
+#include "base/SendToBase.h"
+#include "net/Relay.h"
+#include "net/TNMMSGServ.h"
+#include "net/TNMMsg.h"
+#include "net/Windows1252.h"
+#include "safety/StopGuard.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

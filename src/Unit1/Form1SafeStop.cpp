@@ -1,8 +1,8 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "CommandCodes.h"
-#include "LinkWatchdog.h"
-#include "SendToBase.h"
+#include "Unit1/LinkWatchdog.h"
+#include "base/CommandCodes.h"
+#include "base/SendToBase.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

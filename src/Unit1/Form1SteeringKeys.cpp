@@ -1,7 +1,7 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "QtKeys.h"
-#include "TDXDraw.h"
+#include "Unit1/view/TDXDraw.h"
+#include "input/QtKeys.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

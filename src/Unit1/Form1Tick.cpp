@@ -1,12 +1,12 @@
-#include "Form1.h"
+#include "Unit1/Form1.h"
 
-#include "DXInput.h"
-#include "ErrorBox.h"
-#include "SendToBase.h"
-#include "Steering.h"
-#include "TDXDraw.h"
-#include "TDXImageList.h"
-#include "TDXTimer.h"
+#include "Unit1/ErrorBox.h"
+#include "Unit1/Steering.h"
+#include "Unit1/view/TDXDraw.h"
+#include "Unit1/view/TDXImageList.h"
+#include "Unit1/view/TDXTimer.h"
+#include "base/SendToBase.h"
+#include "input/DXInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "Layout.h"
+#include "Unit1/Layout.h"
 
-#include "Form1.h"
-#include "Relay.h"
+#include "Unit1/Form1.h"
+#include "net/Relay.h"
 
 namespace {
 

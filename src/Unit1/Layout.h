@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDXDraw.h"
+#include "Unit1/view/TDXDraw.h"
 
 #include <QRect>
 #include <QString>

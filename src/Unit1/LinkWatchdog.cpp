@@ -1,10 +1,10 @@
-#include "LinkWatchdog.h"
+#include "Unit1/LinkWatchdog.h"
 
-#include "CommandCodes.h"
-#include "Form1.h"
-#include "Relay.h"
-#include "SendToBase.h"
-#include "TNMMsg.h"
+#include "Unit1/Form1.h"
+#include "base/CommandCodes.h"
+#include "base/SendToBase.h"
+#include "net/Relay.h"
+#include "net/TNMMsg.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

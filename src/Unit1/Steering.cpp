@@ -1,4 +1,4 @@
-#include "Steering.h"
+#include "Unit1/Steering.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandCodes.h"
-#include "DXInputStates.h"
+#include "base/CommandCodes.h"
+#include "input/DXInputStates.h"
 
 #include <cstdint>
 

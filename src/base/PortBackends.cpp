@@ -1,4 +1,4 @@
-#include "PortBackends.h"
+#include "base/PortBackends.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FdHandle.h"
-#include "PortBackend.h"
+#include "base/PortBackend.h"
+#include "posix/FdHandle.h"
 
 #include <string>
 

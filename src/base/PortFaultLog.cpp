@@ -1,4 +1,4 @@
-#include "PortFaultLog.h"
+#include "base/PortFaultLog.h"
 
 #include <cinttypes>
 #include <utility>

@@ -1,5 +1,5 @@
-#include "PortBackend.h"
-#include "PortBackends.h"
+#include "base/PortBackend.h"
+#include "base/PortBackends.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
-#include "SendToBase.h"
+#include "base/SendToBase.h"
 
-#include "PortBackend.h"
-#include "PortFaultLog.h"
+#include "base/PortBackend.h"
+#include "base/PortFaultLog.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "DXInput.h"
+#include "input/DXInput.h"
 
-#include "SdlJoystick.h"
-#include "TrackedKeyboard.h"
-#include "X11Keyboard.h"
+#include "input/SdlJoystick.h"
+#include "input/TrackedKeyboard.h"
+#include "input/X11Keyboard.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DXInputStates.h"
-#include "InputDevice.h"
+#include "input/DXInputStates.h"
+#include "input/InputDevice.h"
 
 #include <QObject>
 #include <QPointer>

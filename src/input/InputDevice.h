@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DXInputStates.h"
+#include "input/DXInputStates.h"
 
 // One opened input device. A device that failed to open is never created, so
 // every device here can be sampled; a sample that fails adds nothing.

@@ -1,4 +1,4 @@
-#include "JoystickAxis.h"
+#include "input/JoystickAxis.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DXInputSettings.h"
+#include "input/DXInputSettings.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DXInputStates.h"
+#include "input/DXInputStates.h"
 
 #include <array>
 #include <cstdint>

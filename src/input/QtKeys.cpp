@@ -1,6 +1,6 @@
-#include "QtKeys.h"
+#include "input/QtKeys.h"
 
-#include "VirtualKeyNames.h"
+#include "input/VirtualKeyNames.h"
 
 #include <QKeyEvent>
 

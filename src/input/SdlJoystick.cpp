@@ -1,6 +1,6 @@
-#include "SdlJoystick.h"
+#include "input/SdlJoystick.h"
 
-#include "JoystickAxis.h"
+#include "input/JoystickAxis.h"
 
 #include <QtGlobal>
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InputDevice.h"
+#include "input/InputDevice.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "TrackedKeyboard.h"
+#include "input/TrackedKeyboard.h"
 
-#include "QtKeys.h"
+#include "input/QtKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "InputDevice.h"
-#include "KeyBindings.h"
+#include "input/InputDevice.h"
+#include "input/KeyBindings.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "VirtualKeyNames.h"
+#include "input/VirtualKeyNames.h"
 
 #define XK_MISCELLANY
 #define XK_LATIN1

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyBindings.h"
+#include "input/KeyBindings.h"
 
 #include <QKeyCombination>
 

@@ -1,6 +1,6 @@
-#include "X11Keyboard.h"
+#include "input/X11Keyboard.h"
 
-#include "VirtualKeyNames.h"
+#include "input/VirtualKeyNames.h"
 
 #include <QtGlobal>
 #include <xcb/xcb.h>

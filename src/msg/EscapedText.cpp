@@ -1,6 +1,6 @@
-#include "EscapedText.h"
+#include "msg/EscapedText.h"
 
-#include "Windows1252.h"
+#include "net/Windows1252.h"
 
 namespace {
 

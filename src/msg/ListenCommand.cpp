@@ -1,11 +1,11 @@
-#include "ListenCommand.h"
+#include "msg/ListenCommand.h"
 
-#include "DescriptorLimit.h"
-#include "EscapedText.h"
-#include "MsgCommandLine.h"
-#include "QuitOnSignal.h"
-#include "TNMMSGServ.h"
-#include "TerminalOutput.h"
+#include "msg/EscapedText.h"
+#include "msg/MsgCommandLine.h"
+#include "msg/QuitOnSignal.h"
+#include "msg/TerminalOutput.h"
+#include "net/DescriptorLimit.h"
+#include "net/TNMMSGServ.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "MsgCommandLine.h"
+#include "msg/MsgCommandLine.h"
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QCommandLineParser>
 

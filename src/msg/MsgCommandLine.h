@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Relay.h"
-#include "WireFormat.h"
+#include "net/Relay.h"
+#include "net/WireFormat.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "QuitOnSignal.h"
+#include "msg/QuitOnSignal.h"
 
 #include <QCoreApplication>
 

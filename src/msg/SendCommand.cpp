@@ -1,11 +1,11 @@
-#include "SendCommand.h"
+#include "msg/SendCommand.h"
 
-#include "ESockError.h"
-#include "EscapedText.h"
-#include "MsgCommandLine.h"
-#include "TNMMsg.h"
-#include "TerminalOutput.h"
-#include "Windows1252.h"
+#include "msg/EscapedText.h"
+#include "msg/MsgCommandLine.h"
+#include "msg/TerminalOutput.h"
+#include "net/ESockError.h"
+#include "net/TNMMsg.h"
+#include "net/Windows1252.h"
 
 int runSend(const MsgRequest &request)
 {

@@ -1,4 +1,4 @@
-#include "TerminalOutput.h"
+#include "msg/TerminalOutput.h"
 
 #include <cerrno>
 #include <cstring>

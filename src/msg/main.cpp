@@ -1,7 +1,7 @@
-#include "CommandLine.h"
-#include "ListenCommand.h"
-#include "MsgCommandLine.h"
-#include "SendCommand.h"
+#include "cli/CommandLine.h"
+#include "msg/ListenCommand.h"
+#include "msg/MsgCommandLine.h"
+#include "msg/SendCommand.h"
 
 #include <QCoreApplication>
 

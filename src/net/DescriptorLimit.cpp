@@ -1,4 +1,4 @@
-#include "DescriptorLimit.h"
+#include "net/DescriptorLimit.h"
 
 #include <algorithm>
 

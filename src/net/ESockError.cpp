@@ -1,4 +1,4 @@
-#include "ESockError.h"
+#include "net/ESockError.h"
 
 #include <cerrno>
 #include <iterator>

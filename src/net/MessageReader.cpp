@@ -1,8 +1,8 @@
-#include "MessageReader.h"
+#include "net/MessageReader.h"
 
-#include "SocketIo.h"
-#include "Windows1252.h"
-#include "WireFormat.h"
+#include "net/SocketIo.h"
+#include "net/Windows1252.h"
+#include "net/WireFormat.h"
 
 // Three reads at most, none past the text: the name's count; the name with
 // the text's count behind it, whose size is known once the first count is;

@@ -1,4 +1,4 @@
-#include "NestedWait.h"
+#include "net/NestedWait.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -1,7 +1,7 @@
-#include "Relay.h"
+#include "net/Relay.h"
 
-#include "ESockError.h"
-#include "WireFormat.h"
+#include "net/ESockError.h"
+#include "net/WireFormat.h"
 
 #include <algorithm>
 

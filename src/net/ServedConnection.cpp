@@ -1,4 +1,4 @@
-#include "ServedConnection.h"
+#include "net/ServedConnection.h"
 
 #include <arpa/inet.h>
 

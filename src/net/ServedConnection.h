@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FdHandle.h"
+#include "posix/FdHandle.h"
 
 #include <QObject>
 #include <QString>

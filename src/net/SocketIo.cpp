@@ -1,4 +1,4 @@
-#include "SocketIo.h"
+#include "net/SocketIo.h"
 
 #include <cerrno>
 

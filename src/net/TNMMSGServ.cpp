@@ -1,12 +1,12 @@
-#include "TNMMSGServ.h"
+#include "net/TNMMSGServ.h"
 
-#include "DescriptorLimit.h"
-#include "ESockError.h"
-#include "MessageReader.h"
-#include "ServedConnection.h"
-#include "SocketIo.h"
-#include "TakeWhere.h"
-#include "WireFormat.h"
+#include "net/DescriptorLimit.h"
+#include "net/ESockError.h"
+#include "net/MessageReader.h"
+#include "net/ServedConnection.h"
+#include "net/SocketIo.h"
+#include "net/TakeWhere.h"
+#include "net/WireFormat.h"
 
 #include <QScopeGuard>
 #include <QSocketNotifier>

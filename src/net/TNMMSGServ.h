@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FdHandle.h"
-#include "WakeUp.h"
-#include "WireFormat.h"
-#include "WorkerPool.h"
+#include "net/WakeUp.h"
+#include "net/WireFormat.h"
+#include "net/WorkerPool.h"
+#include "posix/FdHandle.h"
 
 #include <QObject>
 #include <QString>

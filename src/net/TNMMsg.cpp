@@ -1,11 +1,11 @@
-#include "TNMMsg.h"
+#include "net/TNMMsg.h"
 
-#include "ESockError.h"
-#include "FdHandle.h"
-#include "NestedWait.h"
-#include "SocketIo.h"
-#include "Windows1252.h"
-#include "WireFormat.h"
+#include "net/ESockError.h"
+#include "net/NestedWait.h"
+#include "net/SocketIo.h"
+#include "net/Windows1252.h"
+#include "net/WireFormat.h"
+#include "posix/FdHandle.h"
 
 #include <QScopeGuard>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WireFormat.h"
+#include "net/WireFormat.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "net/Windows1252.h"
 
 #include <QHash>
 #include <QTextCodec>

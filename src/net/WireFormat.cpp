@@ -1,6 +1,6 @@
-#include "WireFormat.h"
+#include "net/WireFormat.h"
 
-#include "ESockError.h"
+#include "net/ESockError.h"
 
 #include <QString>
 

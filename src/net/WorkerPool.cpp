@@ -1,6 +1,6 @@
-#include "WorkerPool.h"
+#include "net/WorkerPool.h"
 
-#include "TakeWhere.h"
+#include "net/TakeWhere.h"
 
 namespace {
 

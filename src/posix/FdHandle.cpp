@@ -1,4 +1,4 @@
-#include "FdHandle.h"
+#include "posix/FdHandle.h"
 
 #include <unistd.h>
 

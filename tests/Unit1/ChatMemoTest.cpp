@@ -1,9 +1,9 @@
-#include "FormFixture.h"
+#include "tests/Unit1/FormFixture.h"
 
-#include "Relay.h"
-#include "StationFont.h"
-#include "TDXTimer.h"
-#include "Windows1252.h"
+#include "Unit1/view/StationFont.h"
+#include "Unit1/view/TDXTimer.h"
+#include "net/Relay.h"
+#include "net/Windows1252.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
-#include "Click.h"
-#include "MessageBoxCatcher.h"
+#include "Unit1/ErrorBox.h"
+#include "tests/support/Click.h"
+#include "tests/support/MessageBoxCatcher.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Click.h"
-#include "Form1.h"
-#include "RecordingPort.h"
-#include "TDXDraw.h"
+#include "Unit1/Form1.h"
+#include "Unit1/view/TDXDraw.h"
+#include "tests/support/Click.h"
+#include "tests/support/RecordingPort.h"
 
 #include <QPushButton>
 #include <QRadioButton>

@@ -1,9 +1,9 @@
-#include "FormFixture.h"
-#include "RowName.h"
-#include "StationFont.h"
+#include "Unit1/view/StationFont.h"
+#include "tests/Unit1/FormFixture.h"
+#include "tests/support/RowName.h"
 
-#include "DXInput.h"
-#include "TDXImageList.h"
+#include "Unit1/view/TDXImageList.h"
+#include "input/DXInput.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,9 +1,9 @@
 // Steering with a joystick that is pulled out while pushed: from the next
 // tick on it holds nothing, so the base gets stop, not the last direction.
-#include "Form1.h"
-#include "RecordingPort.h"
-#include "TDXTimer.h"
-#include "VirtualJoystick.h"
+#include "Unit1/Form1.h"
+#include "Unit1/view/TDXTimer.h"
+#include "tests/support/RecordingPort.h"
+#include "tests/support/VirtualJoystick.h"
 
 #include <QPushButton>
 #include <QTest>

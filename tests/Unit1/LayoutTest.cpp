@@ -1,6 +1,6 @@
-#include "Layout.h"
-#include "FormFixture.h"
-#include "TNMMSGServ.h"
+#include "Unit1/Layout.h"
+#include "net/TNMMSGServ.h"
+#include "tests/Unit1/FormFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>

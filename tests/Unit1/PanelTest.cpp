@@ -1,5 +1,5 @@
-#include "FormFixture.h"
-#include "RowName.h"
+#include "tests/Unit1/FormFixture.h"
+#include "tests/support/RowName.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

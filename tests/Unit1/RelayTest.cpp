@@ -1,8 +1,8 @@
-#include "MessageBoxCatcher.h"
-#include "PlainSockets.h"
-#include "RowName.h"
-#include "TNMMsg.h"
-#include "TwoStations.h"
+#include "net/TNMMsg.h"
+#include "tests/Unit1/TwoStations.h"
+#include "tests/net/PlainSockets.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/RowName.h"
 
 #include <QTcpServer>
 

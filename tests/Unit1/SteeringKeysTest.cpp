@@ -1,7 +1,7 @@
 // Steering keys with keyboard steering on: they steer the base and act on no
 // panel control, whichever control holds the focus; the edits still get them.
-#include "FormFixture.h"
-#include "TDXTimer.h"
+#include "Unit1/view/TDXTimer.h"
+#include "tests/Unit1/FormFixture.h"
 
 #include <QLineEdit>
 

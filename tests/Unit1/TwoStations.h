@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Click.h"
-#include "Form1.h"
-#include "RecordingPort.h"
-#include "TDXTimer.h"
-#include "TNMMSGServ.h"
-#include "TNMMsg.h"
+#include "Unit1/Form1.h"
+#include "Unit1/view/TDXTimer.h"
+#include "net/TNMMSGServ.h"
+#include "net/TNMMsg.h"
+#include "tests/support/Click.h"
+#include "tests/support/RecordingPort.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
-#include "PortBackend.h"
-#include "SendToBase.h"
+#include "base/PortBackend.h"
+#include "base/SendToBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // One input is everything a client sends on one connection before it closes
 // its side: the server's reading must end, without a crash or a leak, on any
 // such stream.
-#include "MessageReader.h"
-#include "WireFormat.h"
+#include "net/MessageReader.h"
+#include "net/WireFormat.h"
 
 #include <cerrno>
 #include <cstdint>

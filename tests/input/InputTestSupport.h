@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DXInput.h"
+#include "input/DXInput.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // The joystick through a real SDL virtual joystick: the axis rule, the
 // buttons, the union with the keyboard, and a joystick that goes away.
-#include "InputTestSupport.h"
-#include "JoystickAxis.h"
-#include "VirtualJoystick.h"
+#include "input/JoystickAxis.h"
+#include "tests/input/InputTestSupport.h"
+#include "tests/support/VirtualJoystick.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // The keyboard where key state comes from the key events reaching the
 // application (Qt's offscreen platform here, Wayland in use): the binding
 // table, key combinations, and that sampling takes no key from the window.
-#include "InputTestSupport.h"
+#include "tests/input/InputTestSupport.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The keyboard on X11, under a private Xvfb: keys are held with xdotool
 // through the XTEST extension, and key state is read from the server's key
 // map, whichever window took the key press.
-#include "InputTestSupport.h"
+#include "tests/input/InputTestSupport.h"
 
 #include <QGuiApplication>
 #include <QProcess>

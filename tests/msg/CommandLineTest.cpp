@@ -1,5 +1,5 @@
-#include "MsgProcess.h"
 #include "ProjectVersion.h"
+#include "tests/msg/MsgProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EscapedText.h"
+#include "msg/EscapedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MsgProcess.h"
+#include "tests/msg/MsgProcess.h"
 
-#include "TNMMsg.h"
+#include "net/TNMMsg.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,4 +1,4 @@
-#include "MsgProcess.h"
+#include "tests/msg/MsgProcess.h"
 
 #include <QDir>
 #include <QRegularExpression>

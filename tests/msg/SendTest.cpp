@@ -1,6 +1,6 @@
-#include "MsgProcess.h"
+#include "tests/msg/MsgProcess.h"
 
-#include "TNMMSGServ.h"
+#include "net/TNMMSGServ.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
-#include "ESockError.h"
-#include "PlainSockets.h"
-#include "TNMMsg.h"
+#include "net/ESockError.h"
+#include "net/TNMMsg.h"
+#include "tests/net/PlainSockets.h"
 
 #include <QCoreApplication>
 #include <QThread>

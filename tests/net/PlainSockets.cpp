@@ -1,7 +1,7 @@
-#include "PlainSockets.h"
+#include "tests/net/PlainSockets.h"
 
-#include "SocketIo.h"
-#include "WakeUp.h"
+#include "net/SocketIo.h"
+#include "net/WakeUp.h"
 
 #include <QEventLoop>
 #include <QTimer>

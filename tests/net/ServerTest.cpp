@@ -1,6 +1,6 @@
-#include "PlainSockets.h"
-#include "ServedConnection.h"
-#include "TNMMSGServ.h"
+#include "net/ServedConnection.h"
+#include "net/TNMMSGServ.h"
+#include "tests/net/PlainSockets.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "WireFormat.h"
-#include "ESockError.h"
-#include "Windows1252.h"
+#include "net/WireFormat.h"
+#include "net/ESockError.h"
+#include "net/Windows1252.h"
 
 #include <gtest/gtest.h>
 

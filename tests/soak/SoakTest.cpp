@@ -1,5 +1,5 @@
-#include "MessageBoxCatcher.h"
-#include "TwoStations.h"
+#include "tests/Unit1/TwoStations.h"
+#include "tests/support/MessageBoxCatcher.h"
 
 #include <QElapsedTimer>
 

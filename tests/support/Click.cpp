@@ -1,4 +1,4 @@
-#include "Click.h"
+#include "tests/support/Click.h"
 
 #include <QAbstractButton>
 #include <QTest>

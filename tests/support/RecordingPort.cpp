@@ -1,6 +1,6 @@
-#include "RecordingPort.h"
+#include "tests/support/RecordingPort.h"
 
-#include "SendToBase.h"
+#include "base/SendToBase.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortBackend.h"
+#include "base/PortBackend.h"
 
 #include <cstdint>
 #include <vector>

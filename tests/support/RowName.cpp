@@ -1,4 +1,4 @@
-#include "RowName.h"
+#include "tests/support/RowName.h"
 
 #include <cctype>
 

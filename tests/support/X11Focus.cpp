@@ -1,4 +1,4 @@
-#include "X11Focus.h"
+#include "tests/support/X11Focus.h"
 
 #include <QGuiApplication>
 #include <QTest>

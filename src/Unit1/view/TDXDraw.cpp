@@ -1,0 +1,133 @@
+#include "Unit1/view/TDXDraw.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <stdexcept>
+
+namespace {
+// The format of the display's own backing store: copies into it need no conversion.
+constexpr QImage::Format backSurfaceFormat = QImage::Format_RGB32;
+} // namespace
+
+TDXDraw::TDXDraw(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(viewWidth, viewHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every pixel comes from the back surface: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TDXDraw::~TDXDraw() = default;
+
+bool TDXDraw::CanDraw()
+{
+    if (state_ == State::Lost && Restore())
+        state_ = State::Ready;
+    return state_ == State::Ready;
+}
+
+// A frame starts with a fill. While the last presented frame still shares
+// the back surface's pixels, the new frame takes fresh ones: copying the old
+// pixels only to paint over them would cost a whole surface per frame.
+void TDXDraw::Fill(QRgb colour)
+{
+    if (!back_.isDetached())
+        back_ = QImage(back_.size(), back_.format());
+    back_.fill(QColor::fromRgb(colour));
+}
+
+QImage &TDXDraw::Surface() { return back_; }
+
+int TDXDraw::SurfaceWidth() const { return back_.width(); }
+
+int TDXDraw::SurfaceHeight() const { return back_.height(); }
+
+TDXCanvas &TDXDraw::Canvas()
+{
+    if (!canvas_)
+        canvas_ = std::make_unique<TDXCanvas>(back_);
+    return *canvas_;
+}
+
+void TDXDraw::Flip()
+{
+    if (!CanDraw())
+        return;
+    if (waitVBlank_)
+        vblank_->Wait();
+    presented_ = back_;
+    repaint();
+}
+
+void TDXDraw::SetWaitVBlank(bool wait) { waitVBlank_ = wait; }
+
+void TDXDraw::AddRestoreStep(QObject *owner, std::function<bool()> step)
+{
+    restoreSteps_.push_back({owner, std::move(step)});
+}
+
+void TDXDraw::LoseSurfaces()
+{
+    if (state_ == State::Ready)
+        state_ = State::Lost;
+}
+
+void TDXDraw::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (state_ == State::NotSetUp)
+        SetUp();
+}
+
+// The window system may ask for a repaint in the middle of a frame (an error
+// box raised inside the tick, a wait for a peer): it gets the last frame
+// presented, never a half-drawn one.
+void TDXDraw::paintEvent(QPaintEvent *event)
+{
+    QPainter screen(this);
+    if (presented_.isNull())
+        screen.fillRect(event->rect(), Qt::black);
+    else
+        screen.drawImage(event->rect(), presented_, event->rect());
+}
+
+// A failed set-up is reported once, by the exception, and never tried again.
+void TDXDraw::SetUp()
+{
+    state_ = State::Making;
+    try {
+        MakeSurfaces();
+    } catch (...) {
+        state_ = State::Failed;
+        back_ = QImage();
+        presented_ = QImage();
+        throw;
+    }
+    state_ = State::Ready;
+}
+
+void TDXDraw::MakeSurfaces()
+{
+    back_ = QImage(size(), backSurfaceFormat);
+    if (back_.isNull())
+        throw std::runtime_error("Cannot create the back surface of the view");
+    back_.fill(Qt::black);
+    vblank_ = makeVBlankWait(*this);
+    if (OnInitializeSurface)
+        OnInitializeSurface();
+    if (!Restore())
+        throw std::runtime_error("Cannot make the picture surfaces of the view");
+}
+
+bool TDXDraw::Restore()
+{
+    std::erase_if(restoreSteps_, [](const RestoreStep &s) { return s.owner.isNull(); });
+    for (const RestoreStep &s : restoreSteps_)
+        if (!s.step())
+            return false;
+    back_.fill(Qt::black);
+    presented_ = back_; // the screen surface is cleared too
+    update();
+    return true;
+}

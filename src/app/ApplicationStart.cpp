@@ -1,0 +1,92 @@
+#include "app/ApplicationStart.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int startFailure = 2;
+
+// The context's texts are Qt's own static strings, so they outlive the start.
+struct HeldMessage {
+    QtMsgType type;
+    const char *file;
+    int line;
+    const char *function;
+    const char *category;
+    QString text;
+};
+
+std::mutex heldMutex;
+std::vector<HeldMessage> heldMessages;
+
+QByteArray describeVariable(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QByteArray(name) + " not set" : QByteArray(name) + "=\"" + value + '"';
+}
+
+// What the platform plugin itself said of why it could not start ("could
+// not connect to display :1"), or nothing: the plugin loader's own lines
+// are Qt's generic advice.
+QByteArray platformReason()
+{
+    const std::lock_guard lock(heldMutex);
+    for (const HeldMessage &message : heldMessages) {
+        const QByteArray category(message.category ? message.category : "");
+        if (category.startsWith("qt.qpa.") && category != "qt.qpa.plugin")
+            return ": " + message.text.toLocal8Bit();
+    }
+    return {};
+}
+
+// Qt's one fatal error while it starts is that no platform could start.
+[[noreturn]] void endWithoutDisplay()
+{
+    std::fprintf(stderr, "basestation: cannot open the window: no usable display (%s, %s)%s\n",
+                 describeVariable("DISPLAY").constData(), describeVariable("WAYLAND_DISPLAY").constData(),
+                 platformReason().constData());
+    std::_Exit(startFailure);
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg)
+        endWithoutDisplay();
+    const std::lock_guard lock(heldMutex);
+    heldMessages.push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+// While it lives, Qt's messages are held; then they go where they would have gone.
+class HeldStartMessages {
+public:
+    HeldStartMessages() : previous_(qInstallMessageHandler(holdMessage)) {}
+    ~HeldStartMessages()
+    {
+        qInstallMessageHandler(previous_);
+        const std::lock_guard lock(heldMutex);
+        for (const HeldMessage &message : heldMessages)
+            previous_(message.type, QMessageLogContext(message.file, message.line, message.function, message.category),
+                      message.text);
+        heldMessages.clear();
+    }
+    HeldStartMessages(const HeldStartMessages &) = delete;
+    HeldStartMessages &operator=(const HeldStartMessages &) = delete;
+
+private:
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+std::unique_ptr<TApplication> startApplication(int &argc, char **argv)
+{
+    const HeldStartMessages held;
+    return std::make_unique<TApplication>(argc, argv);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "net/WireFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line may set; everything else comes from the window's layout.
+struct StationOptions {
+    QString portSpec = QStringLiteral("auto");
+    quint16 listenPort = wire::stationPort;
+    quint16 serverPort = wire::stationPort;
+    bool safeStop = false;
+    int linkTimeoutMs = 0; // 0: none
+};
+
+struct ParsedCommandLine {
+    std::optional<StationOptions> options; // empty: exit with `exitCode` after printing `output`
+    QString output;                        // help or version text for stdout, or an error for stderr
+    int exitCode = 0;
+};
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments);

@@ -1,0 +1,70 @@
+#include "Unit1/Form1.h"
+#include "Unit1/view/StationIcon.h"
+#include "app/ApplicationStart.h"
+#include "app/StationOptions.h"
+#include "app/TApplication.h"
+#include "base/PortBackend.h"
+#include "base/SendToBase.h"
+#include "cli/CommandLine.h"
+#include "net/DescriptorLimit.h"
+#include "safety/StopGuard.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    cli::treatBrokenPipesAsErrors();
+    // Options and the port are settled before any window opens, so a bad
+    // command line fails at once, also without a display.
+    const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));
+    if (!parsed.options)
+        return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
+    PortOpenResult port;
+    try {
+        port = openPort(parsed.options->portSpec.toStdString());
+    } catch (const PortOpenError &error) {
+        std::fprintf(stderr, "basestation: %s\n", error.what());
+        return cli::usageErrorStatus;
+    }
+    // Forked before the toolkit starts any thread.
+    const std::unique_ptr<StopGuard> guard = parsed.options->safeStop ? StopGuard::start(*port.port) : nullptr;
+    setBasePort(guard ? &guard->port() : port.port.get());
+
+    raiseDescriptorLimit();
+    // Opening the port writes nothing to it, so a station that cannot show
+    // its window ends here with the port untouched.
+    const std::unique_ptr<TApplication> app = startApplication(argc, argv);
+    if (!port.warning.empty())
+        std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
+    // The menu entry's name: on Wayland the compositor takes the window's icon from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
+    QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
+
+    TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
+                parsed.options->serverPort);
+    form.SetSafeStop(parsed.options->safeStop);
+    form.SetLinkTimeout(parsed.options->linkTimeoutMs);
+    setBasePortFaultListener(
+        [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
+    form.show();
+    form.activateWindow();
+    const int status = app->exec();
+    setBasePortFaultListener({});
+    setBasePort(nullptr);
+    return status;
+}

@@ -1,0 +1,264 @@
+#include "safety/StopGuard.h"
+
+#include "base/CommandCodes.h"
+#include "net/Relay.h"
+#include "net/Windows1252.h"
+#include "net/WireFormat.h"
+#include "posix/FdHandle.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int noCode = -1;
+constexpr int noRelay = -1;
+// Each step of the guard's relay, and the whole of it: the stop must not
+// wait on a server that does not answer.
+constexpr int stepTimeoutMs = 1000;
+constexpr unsigned relayBudgetSeconds = 3;
+constexpr std::size_t maxHostBytes = 255;
+constexpr std::size_t maxMessageBytes = 2 * wire::countSize + wire::maxFieldBytes + 6;
+
+} // namespace
+
+// Shared between the station and its guard (one anonymous shared mapping);
+// the guard reads it only once the station has ended.
+struct StopGuard::Record {
+    struct Relay {
+        char host[maxHostBytes + 1];
+        std::uint16_t port;
+        std::uint32_t length;
+        char message[maxMessageBytes];
+    };
+
+    std::atomic<bool> writing{false}; // an order is on its way to the port
+    std::atomic<int> latched{noCode}; // the last order written
+    std::atomic<int> relay{noRelay};  // which of relays holds the stop to relay
+    Relay relays[2];
+};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the record is shared between processes");
+
+namespace {
+
+StopGuard::Record *activeRecord = nullptr;
+
+void say(const char *line) { std::fprintf(stderr, "basestation: stop guard: %s\n", line); }
+
+// Ends the guard when its relay takes too long; only async-signal-safe calls.
+void onRelayTimeout(int)
+{
+    static const char line[] = "basestation: stop guard: stop not relayed: the server did not answer in time\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    ::_exit(1);
+}
+
+bool waitFor(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, stepTimeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready == 1 && !(p.revents & (POLLERR | POLLNVAL));
+}
+
+bool resolve(const char *host, in_addr &address)
+{
+    if (::inet_pton(AF_INET, host, &address) == 1)
+        return address.s_addr != 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return false;
+    address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+    return address.s_addr != 0;
+}
+
+// One message and its reply, each step bounded in time.
+const char *relay(const StopGuard::Record::Relay &r)
+{
+    in_addr address{};
+    if (!resolve(r.host, address))
+        return "the server's host gives no address";
+    const FdHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen())
+        return std::strerror(errno);
+    const int fd = socket.get();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(r.port);
+    to.sin_addr = address;
+    const char *failure = nullptr;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+        failure = std::strerror(errno);
+    else if (!waitFor(fd, POLLOUT) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+        failure = error ? std::strerror(error) : "no connection in time";
+    for (std::uint32_t sent = 0; !failure && sent < r.length;) {
+        const ssize_t n = ::send(fd, r.message + sent, r.length - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += std::uint32_t(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            failure = std::strerror(errno);
+        else if (!waitFor(fd, POLLOUT))
+            failure = "the server took nothing in time";
+    }
+    // Only the whole reply says the server has the stop: a server that ends
+    // before replying may never have handed it over.
+    char reply[wire::replySize];
+    for (std::size_t got = 0; !failure && got < sizeof reply;) {
+        if (!waitFor(fd, POLLIN)) {
+            failure = "no reply in time";
+            break;
+        }
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n > 0)
+            got += std::size_t(n);
+        else if (n == 0)
+            failure = "the server closed without its reply";
+        else if (errno != EAGAIN && errno != EINTR)
+            failure = std::strerror(errno);
+    }
+    if (!failure && std::memcmp(reply, wire::reply, sizeof reply) != 0)
+        failure = "the server's reply is not its acknowledgement";
+    return failure;
+}
+
+[[noreturn]] void guard(int lifeline, PortBackend &port, const StopGuard::Record &record)
+{
+    // The station's terminal may stop its whole process group: the guard
+    // stays for the station's end, which it waits for below.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        std::signal(s, SIG_IGN);
+    ::prctl(PR_SET_NAME, "basestation-stop");
+    char byte;
+    while (::read(lifeline, &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (record.writing || isMovingCode(std::uint8_t(record.latched))) {
+        if (const std::error_code refused = port.write(CodeStop))
+            std::fprintf(stderr, "basestation: stop guard: the port refused the stop: %s\n", refused.message().c_str());
+        else
+            say("the station ended with a moving order latched: stop written to the port");
+    }
+    if (const int slot = record.relay; slot != noRelay) {
+        std::signal(SIGALRM, onRelayTimeout);
+        ::alarm(relayBudgetSeconds);
+        if (const char *failure = relay(record.relays[slot]))
+            std::fprintf(stderr, "basestation: stop guard: stop not relayed: %s\n", failure);
+        else
+            say("the station ended with a moving order relayed: stop relayed to the server");
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+// Every order passes here on its way to the port, so the record always
+// names the order latched, or one in flight; a refused order leaves the
+// one before it latched.
+class StopGuard::RecordingPort final : public PortBackend {
+public:
+    RecordingPort(PortBackend &port, Record &record) : port_(port), record_(record) {}
+    std::error_code write(std::uint8_t byte) override
+    {
+        record_.writing = true;
+        const std::error_code refused = port_.write(byte);
+        if (!refused)
+            record_.latched = byte;
+        record_.writing = false;
+        return refused;
+    }
+    std::string description() const override { return port_.description(); }
+
+private:
+    PortBackend &port_;
+    Record &record_;
+};
+
+std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port)
+{
+    void *shared = ::mmap(nullptr, sizeof(Record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    int ends[2];
+    if (shared == MAP_FAILED || ::pipe2(ends, O_CLOEXEC) != 0) {
+        say(std::strerror(errno));
+        if (shared != MAP_FAILED)
+            ::munmap(shared, sizeof(Record));
+        return nullptr;
+    }
+    FdHandle guardEnd(ends[0]);
+    FdHandle stationEnd(ends[1]);
+    auto *record = new (shared) Record;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        stationEnd.reset();
+        guard(guardEnd.get(), port, *record);
+    }
+    guardEnd.reset();
+    if (pid < 0) {
+        say(std::strerror(errno));
+        ::munmap(shared, sizeof(Record));
+        return nullptr;
+    }
+    return std::unique_ptr<StopGuard>(new StopGuard(port, record, std::move(stationEnd)));
+}
+
+StopGuard::StopGuard(PortBackend &port, Record *record, FdHandle lifeline)
+    : port_(std::make_unique<RecordingPort>(port, *record)), record_(record), lifeline_(std::move(lifeline))
+{
+    activeRecord = record_;
+}
+
+// The station's orderly end: the guard sees its lifeline close now, as it
+// would at any other end.
+StopGuard::~StopGuard()
+{
+    activeRecord = nullptr;
+    lifeline_.reset();
+    ::munmap(record_, sizeof(Record));
+}
+
+PortBackend &StopGuard::port() { return *port_; }
+
+void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort, const QString &fromName)
+{
+    StopGuard::Record *record = activeRecord;
+    if (!record)
+        return;
+    const QByteArray hostBytes = host.toUtf8();
+    const QByteArray name = toWindows1252(fromName);
+    if (!isMovingCode(code) || hostBytes.size() > int(maxHostBytes) || name.size() > wire::maxFieldBytes) {
+        record->relay = noRelay;
+        return;
+    }
+    const QByteArray message = wire::countedField(name) + wire::countedField(commandMessage(CodeStop).toLatin1());
+    const int slot = record->relay == 0 ? 1 : 0;
+    StopGuard::Record::Relay &r = record->relays[slot];
+    std::memcpy(r.host, hostBytes.constData(), std::size_t(hostBytes.size()));
+    r.host[hostBytes.size()] = '\0';
+    r.port = serverPort;
+    r.length = std::uint32_t(message.size());
+    std::memcpy(r.message, message.constData(), std::size_t(message.size()));
+    record->relay = slot;
+}

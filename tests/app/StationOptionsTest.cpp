@@ -1,0 +1,120 @@
+// The station's command line: its own options, the link timeout, the
+// printed layout, and Qt's standard options beside them.
+#include "app/StationOptions.h"
+#include "ProjectVersion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ParsedCommandLine parse(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("basestation"));
+    return parseCommandLine(arguments);
+}
+
+// The standard options of Qt programs on Linux, from Qt's documentation of
+// QGuiApplication and QApplication, written out here apart from the
+// station's own table; a value follows those that take one.
+const QStringList qtOptionCases[] = {
+    {"-platform", "offscreen"},
+    {"--platform", "xcb"},
+    {"-platformpluginpath", "/tmp"},
+    {"-platformtheme", "gtk3"},
+    {"-plugin", "evdevkeyboard"},
+    {"-session", "id_key"},
+    {"-qmljsdebugger=port:3768"},
+    {"-qwindowgeometry", "100x100+0+0"},
+    {"-qwindowtitle", "Base"},
+    {"-qwindowicon", "/tmp/icon.png"},
+    {"-style", "fusion"},
+    {"-style=fusion"},
+    {"--style", "fusion"},
+    {"-stylesheet", "/tmp/look.qss"},
+    {"-reverse"},
+    {"-widgetcount"},
+    {"-testability"},
+    {"-display", ":3"},
+    {"-geometry", "100x100+0+0"},
+    {"-title", "Base"},
+    {"-icon", "/tmp/icon.png"},
+    {"-name", "base"},
+    {"-visual", "0x21"},
+    {"-nograb"},
+    {"-dograb"},
+};
+
+TEST(StationOptions, QtsOwnOptionsAreAcceptedBesideTheStations)
+{
+    for (const QStringList &qt : qtOptionCases) {
+        SCOPED_TRACE(qt.join(' ').toStdString());
+        // Before and after the station's options: a value of Qt's must not
+        // be taken for an argument, nor hide the station's options.
+        for (const bool qtFirst : {true, false}) {
+            const QStringList station = {"--port", "trace:/tmp/orders", "-listen-port", "6712", "--safe-stop"};
+            const ParsedCommandLine parsed = parse(qtFirst ? qt + station : station + qt);
+            ASSERT_TRUE(parsed.options) << parsed.output.toStdString();
+            EXPECT_EQ(parsed.options->portSpec, QStringLiteral("trace:/tmp/orders"));
+            EXPECT_EQ(parsed.options->listenPort, 6712);
+            EXPECT_EQ(parsed.options->serverPort, 6711);
+            EXPECT_TRUE(parsed.options->safeStop);
+        }
+    }
+}
+
+TEST(StationOptions, UnknownOptionsAndArgumentsAreStillRefused)
+{
+    const QStringList cases[] = {{"-frobnicate"}, {"--frobnicate"}, {"-s"}, {"-style"}, {"fusion"}, {"--port"}};
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ParsedCommandLine parsed = parse(arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_TRUE(parsed.output.startsWith("basestation: ")) << parsed.output.toStdString();
+        EXPECT_TRUE(parsed.output.endsWith("Try 'basestation --help'.\n")) << parsed.output.toStdString();
+    }
+}
+
+TEST(StationOptions, HelpListsTheStationsOptionsAndVersionIsTheProjects)
+{
+    for (const QString &option : {QStringLiteral("-h"), QStringLiteral("--help")}) {
+        const ParsedCommandLine help = parse({option});
+        EXPECT_FALSE(help.options);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.output.startsWith("Usage: basestation [options]\n")) << help.output.toStdString();
+        for (const char *own : {"--port", "--listen-port", "--server-port", "--safe-stop", "--link-timeout",
+                                "--print-layout", "--version"})
+            EXPECT_TRUE(help.output.contains(own)) << own;
+        // Qt's options are documented with Qt, not in the station's help.
+        EXPECT_FALSE(help.output.contains("platform")) << help.output.toStdString();
+    }
+
+    const ParsedCommandLine version = parse({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QStringLiteral("basestation %1\n").arg(QLatin1String(projectVersion)));
+}
+
+TEST(StationOptions, TheLinkTimeoutIsOffUnlessGivenInMilliseconds)
+{
+    EXPECT_EQ(parse({}).options->linkTimeoutMs, 0);
+    EXPECT_EQ(parse({"--link-timeout", "500"}).options->linkTimeoutMs, 500);
+    EXPECT_EQ(parse({"--link-timeout=3600000"}).options->linkTimeoutMs, 3600000);
+    for (const char *bad : {"0", "-5", "abc", "3600001", "1.5", ""}) {
+        SCOPED_TRACE(bad);
+        const ParsedCommandLine parsed = parse({"--link-timeout", bad});
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_TRUE(parsed.output.contains(QStringLiteral("bad --link-timeout"))) << parsed.output.toStdString();
+    }
+}
+
+TEST(StationOptions, PrintLayoutPrintsTheCentresAndExits)
+{
+    const ParsedCommandLine parsed = parse({"--print-layout"});
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exitCode, 0);
+    EXPECT_TRUE(parsed.output.startsWith(QStringLiteral("DXDraw 240 205\n")));
+    EXPECT_TRUE(parsed.output.contains(QStringLiteral("\nButton1 668 44\n")));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The link watchdog between two stations on loopback: a client that repeats
+// its moving order, a server that stops its base when the orders stop coming.
+#include "net/TNMMsg.h"
+#include "tests/Unit1/TwoStations.h"
+#include "tests/support/MessageBoxCatcher.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const QString linkLost = QString::fromUtf8("Liaison perdue : arrêt de la base");
+
+class LinkWatchdog : public TwoStations {
+protected:
+    void tick()
+    {
+        client->DXTimerTimer(1);
+        client->DXTimer->SetEnabled(false);
+    }
+
+    // The client relays Left, and the server's base has it.
+    void holdLeft()
+    {
+        serve(*server);
+        beClient(*client, true);
+        port.take();
+        QTest::keyPress(client.get(), Qt::Key_Left);
+        tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port.bytes == Bytes{7}; }, 2000));
+        port.take();
+    }
+
+    static long count(const Bytes &bytes, std::uint8_t code) { return std::count(bytes.begin(), bytes.end(), code); }
+};
+
+TEST_F(LinkWatchdog, ASafeStopClientRepeatsItsMovingOrderSilentlyUntilItChanges)
+{
+    client->SetSafeStop(true);
+    holdLeft();
+    const QStringList memo = memoLines(*client);
+    QTest::qWait(1100);
+    const Bytes repeated = port.take();
+    EXPECT_EQ(count(repeated, 7), long(repeated.size()));
+    EXPECT_GE(repeated.size(), 4u) << "one every 200 ms";
+    EXPECT_LE(repeated.size(), 6u);
+    EXPECT_EQ(memoLines(*client), memo) << "a repeat adds no echo line";
+    EXPECT_EQ(client->LastRelayed, 7);
+
+    port.take();
+    QTest::keyRelease(client.get(), Qt::Key_Left);
+    tick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 2000));
+    QTest::qWait(500);
+    Bytes afterRelease = port.take();
+    // A repeat may have been on its way when Left was released.
+    afterRelease.erase(afterRelease.begin(),
+                       std::find_if(afterRelease.begin(), afterRelease.end(), [](auto c) { return c != 7; }));
+    EXPECT_EQ(afterRelease, Bytes{9}) << "a stop is not repeated";
+}
+
+TEST_F(LinkWatchdog, APlainClientRepeatsNothing)
+{
+    holdLeft();
+    QTest::qWait(700);
+    EXPECT_EQ(port.take(), Bytes{});
+}
+
+TEST_F(LinkWatchdog, AServerStopsItsBaseWhenTheOrdersStopComing)
+{
+    server->SetLinkTimeout(300);
+    QElapsedTimer clock;
+    holdLeft();
+    clock.start();
+    QTest::qWait(150);
+    EXPECT_EQ(port.bytes, Bytes{}) << "not before the timeout";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 2000));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(port.take(), Bytes{9});
+    EXPECT_EQ(memoLines(*server).back(), linkLost);
+    QTest::qWait(500);
+    EXPECT_EQ(port.take(), Bytes{}) << "one stop";
+}
+
+TEST_F(LinkWatchdog, RepeatsKeepAServerWithATimeoutDriving)
+{
+    server->SetLinkTimeout(500);
+    client->SetSafeStop(true);
+    holdLeft();
+    QTest::qWait(1500);
+    EXPECT_EQ(count(port.take(), 9), 0);
+    EXPECT_FALSE(memoLines(*server).contains(linkLost));
+}
+
+TEST_F(LinkWatchdog, AServerTakesAChatLineForALiveLinkAndTimesOutOnlyAMovingOrder)
+{
+    server->SetLinkTimeout(300);
+    holdLeft();
+    QTest::qWait(150);
+    chat(*client, QStringLiteral("toujours là"));
+    QTest::qWait(250);
+    EXPECT_EQ(port.take(), Bytes{}) << "the chat line restarted the timeout";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.bytes == Bytes{9}; }, 2000));
+    port.take();
+    // A stop received, then silence: nothing to stop.
+    server->NMMSGServMSG(nullptr, QStringLiteral("x"), QStringLiteral("COM::9"));
+    QTest::qWait(500);
+    EXPECT_EQ(port.take(), Bytes{9});
+}
+
+TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
+{
+    client->SetSafeStop(true);
+    holdLeft();
+    click(client->Button3); // Deconnexion: the client can no longer steer the server's base
+    port.take();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 1000));
+    QTest::qWait(500);
+    EXPECT_EQ(port.take(), Bytes{9});
+}
+
+TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLine)
+{
+    client->SetSafeStop(true);
+    holdLeft();
+    MessageBoxCatcher catcher;
+    const QStringList memo = memoLines(*client);
+    server.reset();
+    QTest::qWait(700);
+    EXPECT_TRUE(catcher.boxes.isEmpty());
+    EXPECT_EQ(memoLines(*client), memo);
+    EXPECT_EQ(client->LastRelayed, 7);
+}
+
+} // namespace
