@@ -1,4 +1,5 @@
 #include "Unit1/Form1.h"
+#include "posix/LogLine.h"
 
 #include "Unit1/LinkWatchdog.h"
 #include "base/CommandCodes.h"
@@ -8,7 +9,6 @@
 #include <QGuiApplication>
 #include <QRadioButton>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -70,6 +70,6 @@ void TForm1::relayStopBestEffort()
     try {
         RelayToServer(CodeStop);
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "basestation: safe stop not relayed: %s\n", error.what());
+        logLine("safe stop not relayed: %s", error.what());
     }
 }

@@ -1,4 +1,5 @@
 #include "Unit1/LinkWatchdog.h"
+#include "posix/LogLine.h"
 
 #include "Unit1/Form1.h"
 #include "base/CommandCodes.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -81,7 +81,7 @@ void OrderRepeater::sayAgain(std::uint8_t code)
         failing_ = false;
     } catch (const std::exception &error) {
         if (!std::exchange(failing_, true))
-            std::fprintf(stderr, "basestation: order not repeated to the server: %s\n", error.what());
+            logLine("order not repeated to the server: %s", error.what());
     }
 }
 

@@ -1,10 +1,10 @@
 #include "app/ApplicationStart.h"
+#include "posix/LogLine.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -49,9 +49,8 @@ QByteArray platformReason()
 // Qt's one fatal error while it starts is that no platform could start.
 [[noreturn]] void endWithoutDisplay()
 {
-    std::fprintf(stderr, "basestation: cannot open the window: no usable display (%s, %s)%s\n",
-                 describeVariable("DISPLAY").constData(), describeVariable("WAYLAND_DISPLAY").constData(),
-                 platformReason().constData());
+    logLine("cannot open the window: no usable display (%s, %s)%s", describeVariable("DISPLAY").constData(),
+            describeVariable("WAYLAND_DISPLAY").constData(), platformReason().constData());
     std::_Exit(startFailure);
 }
 

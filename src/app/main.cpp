@@ -7,11 +7,11 @@
 #include "base/SendToBase.h"
 #include "cli/CommandLine.h"
 #include "net/DescriptorLimit.h"
+#include "posix/LogLine.h"
 #include "safety/StopGuard.h"
 
 #include <QImage>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     try {
         port = openPort(parsed.options->portSpec.toStdString());
     } catch (const PortOpenError &error) {
-        std::fprintf(stderr, "basestation: %s\n", error.what());
+        logLine("%s", error.what());
         return cli::usageErrorStatus;
     }
     // Forked before the toolkit starts any thread.
@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     // its window ends here with the port untouched.
     const std::unique_ptr<TApplication> app = startApplication(argc, argv);
     if (!port.warning.empty())
-        std::fprintf(stderr, "basestation: warning: %s\n", port.warning.c_str());
+        logLine("warning: %s", port.warning.c_str());
     // The menu entry's name: on Wayland the compositor takes the window's icon from it.
     QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));

@@ -1,4 +1,5 @@
 #include "base/PortFaultLog.h"
+#include "posix/LogLine.h"
 
 #include <cinttypes>
 #include <utility>
@@ -29,12 +30,10 @@ void PortFaultLog::writeLine(Clock::time_point now)
     const std::string state =
         refusing() ? "refuses orders (" + lastOutcome_.message() + ")" : std::string("takes orders again");
     if (lostSinceLine_ > 0)
-        std::fprintf(stream_, "basestation: %s %s: %" PRIu64 " lost, %" PRIu64 " in all\n", portName_.c_str(),
-                     state.c_str(), lostSinceLine_, lostInAll_);
+        logLineTo(fileno(stream_), "%s %s: %" PRIu64 " lost, %" PRIu64 " in all", portName_.c_str(), state.c_str(),
+                  lostSinceLine_, lostInAll_);
     else
-        std::fprintf(stream_, "basestation: %s %s: %" PRIu64 " lost in all\n", portName_.c_str(), state.c_str(),
-                     lostInAll_);
-    std::fflush(stream_);
+        logLineTo(fileno(stream_), "%s %s: %" PRIu64 " lost in all", portName_.c_str(), state.c_str(), lostInAll_);
     saidRefusing_ = refusing();
     lostSinceLine_ = 0;
     lastLine_ = now;

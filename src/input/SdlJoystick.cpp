@@ -1,4 +1,5 @@
 #include "input/SdlJoystick.h"
+#include "posix/LogLine.h"
 
 #include "input/JoystickAxis.h"
 
@@ -21,7 +22,7 @@ bool startJoystickSubsystem()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-        qWarning("basestation: cannot start the joystick subsystem: %s", SDL_GetError());
+        logLine("cannot start the joystick subsystem: %s", SDL_GetError());
         return false;
     }
     SDL_JoystickEventState(SDL_IGNORE);
@@ -80,7 +81,7 @@ std::unique_ptr<InputDevice> openFirstJoystick()
     if (SDL_NumJoysticks() > DXInputSettings::JoystickID) {
         if (SDL_Joystick *joystick = SDL_JoystickOpen(DXInputSettings::JoystickID))
             return std::make_unique<SdlJoystick>(joystick);
-        qWarning("basestation: cannot open joystick %d: %s", DXInputSettings::JoystickID, SDL_GetError());
+        logLine("cannot open joystick %d: %s", DXInputSettings::JoystickID, SDL_GetError());
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     return nullptr;

@@ -1,4 +1,5 @@
 #include "input/X11Keyboard.h"
+#include "posix/LogLine.h"
 
 #include "input/VirtualKeyNames.h"
 
@@ -82,7 +83,7 @@ std::unique_ptr<InputDevice> openX11Keyboard(xcb_connection_t *connection)
 {
     const auto mapping = fetchKeyboardMapping(connection);
     if (!mapping) {
-        qWarning("basestation: cannot read the X keyboard mapping; the keyboard is not used");
+        logLine("cannot read the X keyboard mapping; the keyboard is not used");
         return nullptr;
     }
     auto keycodes = [&](VirtualKey vk) { return keycodesOf(*mapping, vk); };

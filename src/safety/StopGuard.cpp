@@ -1,4 +1,5 @@
 #include "safety/StopGuard.h"
+#include "posix/LogLine.h"
 
 #include "base/CommandCodes.h"
 #include "net/Relay.h"
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -60,13 +60,16 @@ namespace {
 
 StopGuard::Record *activeRecord = nullptr;
 
-void say(const char *line) { std::fprintf(stderr, "basestation: stop guard: %s\n", line); }
+void say(const char *line) { logLine("stop guard: %s", line); }
 
-// Ends the guard when its relay takes too long; only async-signal-safe calls.
+// Ends the guard when its relay takes too long; only async-signal-safe
+// calls, so its line is made before the alarm is set.
+char timeoutLine[128];
+std::size_t timeoutLineLength = 0;
+
 void onRelayTimeout(int)
 {
-    static const char line[] = "basestation: stop guard: stop not relayed: the server did not answer in time\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, timeoutLine, timeoutLineLength);
     ::_exit(1);
 }
 
@@ -158,15 +161,17 @@ const char *relay(const StopGuard::Record::Relay &r)
     }
     if (record.writing || isMovingCode(std::uint8_t(record.latched))) {
         if (const std::error_code refused = port.write(CodeStop))
-            std::fprintf(stderr, "basestation: stop guard: the port refused the stop: %s\n", refused.message().c_str());
+            logLine("stop guard: the port refused the stop: %s", refused.message().c_str());
         else
             say("the station ended with a moving order latched: stop written to the port");
     }
     if (const int slot = record.relay; slot != noRelay) {
+        timeoutLineLength = formatLogLine(timeoutLine, sizeof timeoutLine,
+                                          "stop guard: stop not relayed: the server did not answer in time");
         std::signal(SIGALRM, onRelayTimeout);
         ::alarm(relayBudgetSeconds);
         if (const char *failure = relay(record.relays[slot]))
-            std::fprintf(stderr, "basestation: stop guard: stop not relayed: %s\n", failure);
+            logLine("stop guard: stop not relayed: %s", failure);
         else
             say("the station ended with a moving order relayed: stop relayed to the server");
     }
