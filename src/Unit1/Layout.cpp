@@ -1,7 +1,7 @@
 #include "Unit1/Layout.h"
 
 #include "Unit1/Form1.h"
-#include "net/Relay.h"
+#include "net/ChatLine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Unit1/Form1.h"
 #include "base/CommandCodes.h"
 #include "base/SendToBase.h"
-#include "net/Relay.h"
+#include "net/CommandMessage.h"
 #include "net/TNMMsg.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Relay.h"
+#include "net/ChatLine.h"
 #include "net/WireFormat.h"
 
 #include <QString>

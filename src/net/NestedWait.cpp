@@ -1,10 +1,7 @@
 #include "net/NestedWait.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <poll.h>
 
 NestedWait::NestedWait(QDeadlineTimer deadline) : deadline_(deadline) {}
@@ -39,22 +36,6 @@ bool isReadyNow(int fd, QSocketNotifier::Type direction)
     return ::poll(&probe, 1, 0) == 1;
 }
 
-std::optional<quint32> usable(quint32 networkOrderAddress)
-{
-    if (networkOrderAddress == 0)
-        return std::nullopt;
-    return networkOrderAddress;
-}
-
-std::optional<quint32> firstIPv4(const QHostInfo &info)
-{
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return usable(htonl(address.toIPv4Address()));
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline)
@@ -70,26 +51,4 @@ WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer d
         wait.finish();
     });
     return wait.wait();
-}
-
-HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline)
-{
-    if (host.isEmpty())
-        return {};
-    in_addr dotted{};
-    if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
-        return {WaitEnd::Finished, usable(dotted.s_addr)};
-
-    NestedWait wait(deadline);
-    std::optional<quint32> found;
-    QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
-    const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {
-        found = firstIPv4(info);
-        wait.finish();
-    });
-    if (const WaitEnd end = wait.wait(); end != WaitEnd::Finished) {
-        QHostInfo::abortHostLookup(lookupId);
-        return {end, std::nullopt};
-    }
-    return {WaitEnd::Finished, found};
 }

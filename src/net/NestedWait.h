@@ -4,8 +4,6 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 
-#include <optional>
-
 // A wait that keeps the window alive: painting, clicks, key presses and the
 // server's accepting are dispatched from a nested event loop meanwhile. The
 // frame tick sees the deeper loop level and stays still.
@@ -30,11 +28,3 @@ private:
 
 // Waits until the socket is ready for the given direction.
 WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline);
-
-struct HostResolution {
-    WaitEnd end = WaitEnd::Finished;
-    std::optional<quint32> address; // IPv4 in network byte order, never 0.0.0.0
-};
-
-// A dotted IPv4 address is taken as it is; other text is looked up (IPv4 only).
-HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline);

@@ -1,7 +1,7 @@
 #include "net/TNMMsg.h"
 
 #include "net/ESockError.h"
-#include "net/NestedWait.h"
+#include "net/HostLookup.h"
 #include "net/SocketIo.h"
 #include "net/Windows1252.h"
 #include "net/WireFormat.h"

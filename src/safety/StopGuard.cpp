@@ -2,7 +2,7 @@
 #include "posix/LogLine.h"
 
 #include "base/CommandCodes.h"
-#include "net/Relay.h"
+#include "net/CommandMessage.h"
 #include "net/Windows1252.h"
 #include "net/WireFormat.h"
 #include "posix/FdHandle.h"

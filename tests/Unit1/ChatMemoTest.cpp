@@ -2,7 +2,7 @@
 
 #include "Unit1/view/StationFont.h"
 #include "Unit1/view/TDXTimer.h"
-#include "net/Relay.h"
+#include "net/ChatLine.h"
 #include "net/Windows1252.h"
 
 #include <QGroupBox>

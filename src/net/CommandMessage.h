@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-// The sender name a station starts with, until the operator types another.
-inline constexpr char stationNickname[] = "Tarvel_";
-
 // The texts two stations exchange besides chat: a drive order travels as
 // "COM::" followed by its code in decimal.
 QString commandMessage(std::uint8_t code);
@@ -25,8 +22,3 @@ bool isCommandMessage(const QString &text);
 // The order a command carries: the value of the text's sixth character when
 // it is a decimal digit, wherever "COM::" stands in the text.
 std::optional<std::uint8_t> receivedCommandCode(const QString &text);
-
-// A memo line: sender, " :: ", text. Received bytes may hold control
-// characters; each shows as its abbreviation between single guillemets
-// ("\u2039LF\u203A"), so that a message always stays one plain line of the memo.
-QString chatLine(const QString &from, const QString &text);

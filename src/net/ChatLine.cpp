@@ -1,15 +1,8 @@
-#include "net/Relay.h"
-
-#include "net/ESockError.h"
-#include "net/WireFormat.h"
+#include "net/ChatLine.h"
 
 #include <algorithm>
 
 namespace {
-
-const char orderNotAcknowledged[] = "Le serveur n'a pas accusé réception de l'ordre";
-const QString commandPrefix = QStringLiteral("COM::");
-constexpr qsizetype codeCharacter = 5;
 
 // The abbreviations of the control characters, as their control pictures
 // (U+2400 on) draw them; the window's face has no glyphs for the pictures.
@@ -46,26 +39,6 @@ QString visibleText(const QString &text)
 }
 
 } // namespace
-
-QString commandMessage(std::uint8_t code) { return commandPrefix + QString::number(code); }
-
-void checkOrderAcknowledged(const QByteArray &reply)
-{
-    if (reply != QByteArray(wire::reply, wire::replySize))
-        throw ESockError(orderNotAcknowledged);
-}
-
-bool isCommandMessage(const QString &text) { return text.contains(commandPrefix); }
-
-std::optional<std::uint8_t> receivedCommandCode(const QString &text)
-{
-    if (text.size() <= codeCharacter)
-        return std::nullopt;
-    const QChar c = text.at(codeCharacter);
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-        return std::nullopt;
-    return static_cast<std::uint8_t>(c.unicode() - '0');
-}
 
 QString chatLine(const QString &from, const QString &text)
 {

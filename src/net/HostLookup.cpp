@@ -1,0 +1,48 @@
+#include "net/HostLookup.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include <arpa/inet.h>
+
+namespace {
+
+std::optional<quint32> usable(quint32 networkOrderAddress)
+{
+    if (networkOrderAddress == 0)
+        return std::nullopt;
+    return networkOrderAddress;
+}
+
+std::optional<quint32> firstIPv4(const QHostInfo &info)
+{
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return usable(htonl(address.toIPv4Address()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline)
+{
+    if (host.isEmpty())
+        return {};
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
+        return {WaitEnd::Finished, usable(dotted.s_addr)};
+
+    NestedWait wait(deadline);
+    std::optional<quint32> found;
+    QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
+    const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {
+        found = firstIPv4(info);
+        wait.finish();
+    });
+    if (const WaitEnd end = wait.wait(); end != WaitEnd::Finished) {
+        QHostInfo::abortHostLookup(lookupId);
+        return {end, std::nullopt};
+    }
+    return {WaitEnd::Finished, found};
+}
