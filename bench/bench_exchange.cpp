@@ -97,7 +97,7 @@ void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg
         return;
     }
     if (const auto code = receivedCommandCode(sMsg))
-        SendToBase(*code);
+        SendToBase(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
 }
 
 void report(const Message &message, const std::vector<Target> &targets, const std::vector<std::vector<double>> &times)

@@ -8,6 +8,7 @@
 #include "base/SendToBase.h"
 #include "net/TNMMSGServ.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
@@ -81,7 +82,7 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    titleBase_ = QStringLiteral("Station de commande de la base — port %1").arg(portDescription);
+    title_.port = portDescription;
     setFont(stationFont());
     holdOneSize();
     move(192, 107);
@@ -89,18 +90,11 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     createComponents();
     createNetworkComponents(listenPort, serverPort);
     if (NMMSGServ->listeningPort() == 0) // a second copy on this machine, say: nothing can reach it
-        titleBase_ += QStringLiteral(" — messages non reçus : pas d'écoute sur le port %1").arg(listenPort);
-    ShowPortFault({});
+        title_.listenFault = QString::fromUtf8("messages non reçus : pas d'écoute sur le port %1").arg(listenPort);
+    stopPolicy_ = new StopPolicy(*this, StopPolicy::Clock::now, this);
+    createTitle();
     keepNetworkPanelLook();
     connectHandlers();
-}
-
-// A refusing port loses every order, so the title says so until the port
-// takes orders again.
-void TForm1::ShowPortFault(const QString &reason)
-{
-    setWindowTitle(reason.isEmpty() ? titleBase_
-                                    : titleBase_ + QStringLiteral(" — LE PORT REFUSE LES ORDRES (%1)").arg(reason));
 }
 
 void TForm1::buildControls()
@@ -154,7 +148,10 @@ void TForm1::connectHandlers()
         {Button10, &TForm1::Button10Click}, {Button11, &TForm1::Button11Click}, {Button12, &TForm1::Button12Click},
     };
     for (const auto &[button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            runHandler([&] { (this->*handler)(); });
+            panelHandled();
+        });
     // A mode handler runs only when its button becomes checked.
     const std::pair<QRadioButton *, void (TForm1::*)()> modes[] = {
         {RadioButton3, &TForm1::RadioButton3Click},
@@ -165,7 +162,28 @@ void TForm1::connectHandlers()
         connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
             if (checked)
                 runHandler([&] { (this->*handler)(); });
+            panelHandled();
         });
+    // The roles have no handlers of their own, but who drives changes with them.
+    for (QRadioButton *role : {RadioButton1, RadioButton2})
+        connect(role, &QRadioButton::toggled, this, &TForm1::panelHandled);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            stopPolicy_->applicationDeactivated();
+    });
+}
+
+// A stop may be due now that the panel changed; and the title follows it.
+void TForm1::panelHandled()
+{
+    stopPolicy_->panelChanged();
+    requestTitle();
+}
+
+OrderCause TForm1::buttonCause(const QWidget *control) const
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return {OrderSource::Button, button ? button->text().toStdString() : std::string(), {}, {}};
 }
 
 // The window's first activation resets the positions; only then does the
@@ -202,7 +220,7 @@ void TForm1::FormActivate()
     move(pos().x(), centredOrigin(screen.height(), frameGeometry().height()));
     BaseX = 0;
     BaseY = 0;
-    SendToBase(CodeStart);
+    SendToBase(CodeStart, {OrderSource::Activation, {}, {}, {}});
 }
 
 void TForm1::setConnectedControlsEnabled(bool connected)
@@ -228,40 +246,40 @@ void TForm1::setControlEnabled(QWidget *control, bool enabled)
 void TForm1::Button1Click()
 {
     Connected = true;
-    SendToBase(CodeConnect);
+    SendToBase(CodeConnect, buttonCause(Button1));
     setConnectedControlsEnabled(true);
 }
 
 void TForm1::Button3Click()
 {
     Connected = false;
-    SendToBase(CodeDisconnect);
+    SendToBase(CodeDisconnect, buttonCause(Button3));
     setConnectedControlsEnabled(false);
 }
 
-void TForm1::RadioButton3Click() { SendToBase(CodeAutonomous); }
+void TForm1::RadioButton3Click() { SendToBase(CodeAutonomous, buttonCause(RadioButton3)); }
 
-void TForm1::RadioButton4Click() { SendToBase(CodeComputer); }
+void TForm1::RadioButton4Click() { SendToBase(CodeComputer, buttonCause(RadioButton4)); }
 
 void TForm1::RadioButton5Click()
 {
-    SendToBase(CodeComputer);
+    SendToBase(CodeComputer, buttonCause(RadioButton5));
     GroupBox2->setEnabled(RadioButton5->isChecked());
 }
 
-void TForm1::ArrowClick(std::uint8_t code)
+void TForm1::ArrowClick(QPushButton *button, std::uint8_t code)
 {
     if (steersBase())
-        SendToBase(code);
+        SendToBase(code, buttonCause(button));
     if (relaysToServer())
-        RelayToServer(code);
+        RelayToServer(code, buttonCause(button));
 }
 
-void TForm1::Button6Click() { ArrowClick(CodeUp); }
-void TForm1::Button9Click() { ArrowClick(CodeDown); }
-void TForm1::Button7Click() { ArrowClick(CodeLeft); }
-void TForm1::Button8Click() { ArrowClick(CodeRight); }
-void TForm1::Button10Click() { ArrowClick(CodeStop); }
+void TForm1::Button6Click() { ArrowClick(Button6, CodeUp); }
+void TForm1::Button9Click() { ArrowClick(Button9, CodeDown); }
+void TForm1::Button7Click() { ArrowClick(Button7, CodeLeft); }
+void TForm1::Button8Click() { ArrowClick(Button8, CodeRight); }
+void TForm1::Button10Click() { ArrowClick(Button10, CodeStop); }
 
 void TForm1::Button12Click()
 {

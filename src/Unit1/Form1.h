@@ -1,16 +1,23 @@
 #pragma once
 
+#include "Unit1/StationTitle.h"
+#include "base/OrderCause.h"
+#include "base/SendToBase.h"
 #include "net/WireFormat.h"
+#include "safety/StopPolicy.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class ChatMemo;
-class LinkTimeout;
-class OrderRepeater;
+class ServedConnection;
+struct SteeringCase;
 class QGroupBox;
 class TDXDraw;
 class TDXImageList;
@@ -26,8 +33,10 @@ class QRadioButton;
 
 // The one window of the station: the view of the base on the left, the
 // command panel and the network panel on the right. The panel keeps its
-// state in its controls; `Connected` is the only flag of its own.
-class TForm1 : public QWidget {
+// state in its controls; `Connected` is the only flag of its own. The
+// stops the station makes by itself are its StopPolicy's, which acts
+// through the Station methods at the end.
+class TForm1 : public QWidget, private StopPolicy::Station {
 public:
     // The message server listens on `listenPort`; messages go to `serverPort`.
     explicit TForm1(const QString &portDescription, quint16 listenPort = wire::stationPort,
@@ -73,7 +82,7 @@ public:
     void RadioButton5Click();
     void DXTimerTimer(int LagCount);
     void DXDrawInitializeSurface();
-    void RelayToServer(std::uint8_t code);
+    void RelayToServer(std::uint8_t code, const OrderCause &cause);
     void Edit1KeyPress(QChar key);
     void NMMsgMessageSent();
     void NMMsgInvalidHost(bool &Handled);
@@ -85,22 +94,29 @@ public:
     // mode, a server station as its client, or this station's port for its
     // client as the server.
     bool steersBase() const;
-    bool relaysToServer() const;
-    bool servesClient() const;
-    // Off by default: see Form1SafeStop.cpp. On, a client also repeats the
-    // moving order it relays (OrderRepeater).
+    bool relaysToServer() const override;
+    bool servesClient() const override;
+    // Off by default: the stops of StopPolicy for a station's own operator,
+    // and a client's repeats of the move it holds.
     void SetSafeStop(bool on);
-    // 0 (the default) for none: see LinkTimeout.
+    // 0 (the default) for none: as a server, stop the base when the client
+    // that drives it goes silent for that long (StopPolicy).
     void SetLinkTimeout(int milliseconds);
 
     // Sends a text to the server station named in the network panel, as this
     // station's nickname, and gives its reply. Throws the message client's errors.
     QByteArray sendToServer(const QString &text);
-    // Relays a stop for a moving order relayed last; a failure goes to
-    // standard error only, since nobody may be there to answer an error box.
-    void relayStopBestEffort();
     // Says in the title why the port refuses orders; an empty reason: it takes them.
     void ShowPortFault(const QString &reason);
+    // Why the station runs without a port, for the title; empty: it has one.
+    void SetPortNote(const QString &note);
+
+    // The operator's stop, from the stop key wherever the focus is: stop on
+    // this station's port, one stop relayed by a client, and a server's
+    // client locked out of moving the base until the operator lifts it.
+    void EmergencyStop();
+    void LiftLockOut();
+    const StopPolicy &stopPolicy() const { return *stopPolicy_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -114,30 +130,52 @@ private:
     void keepNetworkPanelLook();
     void holdOneSize();
     void keepOneSize();
-    void ArrowClick(std::uint8_t code);
+    void ArrowClick(QPushButton *button, std::uint8_t code);
+    OrderCause buttonCause(const QWidget *control) const;
+    void panelHandled();
     void setConnectedControlsEnabled(bool connected);
     void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
     void createNetworkComponents(quint16 listenPort, quint16 serverPort);
-    void steer(const std::function<void(std::uint8_t)> &order);
+    void steer(const std::function<void(std::uint8_t, const OrderCause &)> &order);
+    bool editHasFocus() const;
+    OrderSource heldBy(const SteeringCase &held) const;
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
-    void safeStopOnDeactivation(Qt::ApplicationState state);
-    void stopLatchedBase();
+    bool takeStopKeys(QObject *watched, QEvent *event);
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();
     const char *networkStatusLine() const;
+    void relayOrderNow(std::uint8_t code, const OrderCause &cause);
+    void noteSendOutcome(const QByteArray *reply, double roundTripMs);
+    void handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code);
+    void refuseOrder(const QString &line, quint32 peer);
+    void createTitle();
+    void updateTitle();
+    void requestTitle();
+
+    // StopPolicy::Station
+    bool steersOwnBase() const override { return steersBase(); }
+    bool keyboardSteering() const override { return KeyboardSteering(); }
+    std::uint8_t lastRelayed() const override { return LastRelayed; }
+    bool sendPending() const override;
+    void stopOwnBase(const OrderCause &cause) override;
+    std::optional<QString> relayQuietly(std::uint8_t code, const OrderCause &cause) override;
+    void showMemoLine(const QString &line) override;
+    void policyChanged() override { requestTitle(); }
     bool isOperatorInputHere(QObject *watched, QEvent *event) const;
     void resumeAfterOperatorInput(QEvent::Type input);
 
-    // The port it drives, and that its messages cannot arrive if so.
-    QString titleBase_;
+    // What the title says beside the policy's state and the port's order.
+    StationTitleState title_;
+    QTimer titleTimer_;
+    QElapsedTimer sinceTitle_;
     ChatMemo *chatMemo_ = nullptr;
+    StopPolicy *stopPolicy_ = nullptr;
+    std::optional<BaseOrderListening> titleFollowsPort_;
+    bool quietSend_ = false; // a send of the policy's: no memo line
     bool activated_ = false;
     bool shown_ = false;
-    bool safeStop_ = false;
-    OrderRepeater *orderRepeater_ = nullptr; // while the safe stop is on
-    LinkTimeout *linkTimeout_ = nullptr;     // while a link timeout is set
     // Set when an error ended a tick: the timer then stays paused until the
     // operator next clicks or types in this window (see eventFilter).
     bool tickFailed_ = false;

@@ -1,15 +1,19 @@
 #include "Unit1/Form1.h"
 
 #include "Unit1/ChatMemo.h"
-#include "Unit1/LinkWatchdog.h"
+#include "base/CommandCodes.h"
 #include "base/SendToBase.h"
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
+#include "net/ServedConnection.h"
 #include "net/TNMMSGServ.h"
 #include "net/TNMMsg.h"
 #include "net/Windows1252.h"
+#include "net/WireFormat.h"
+#include "posix/LogLine.h"
 #include "safety/StopGuard.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -28,20 +32,68 @@ void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
     };
 }
 
+// Every send's outcome is the link's state for the title: a round trip, a
+// peer that answers something else than the server's reply, or a failure
+// since a given time.
 QByteArray TForm1::sendToServer(const QString &text)
 {
     NMMsg->Host = Edit3->text();
     NMMsg->FromName = Edit2->text();
-    return NMMsg->SendMsg(text);
+    QElapsedTimer roundTrip;
+    roundTrip.start();
+    try {
+        const QByteArray reply = NMMsg->SendMsg(text);
+        noteSendOutcome(&reply, double(roundTrip.nsecsElapsed()) / 1e6);
+        return reply;
+    } catch (const SendAbandoned &) {
+        throw;
+    } catch (...) {
+        noteSendOutcome(nullptr, 0);
+        throw;
+    }
+}
+
+void TForm1::noteSendOutcome(const QByteArray *reply, double roundTripMs)
+{
+    if (!title_.link)
+        title_.link.emplace();
+    StationTitleState::Link &link = *title_.link;
+    if (!reply) {
+        if (!link.failingSince)
+            link.failingSince = StationTitleState::Clock::now();
+    } else {
+        link.failingSince.reset();
+        link.notAcknowledging = *reply != QByteArray(wire::reply, wire::replySize);
+        if (!link.notAcknowledging)
+            link.roundTripMs = roundTripMs;
+    }
+    requestTitle();
 }
 
 // Only changes of order travel; a send that fails, or that the server did
 // not acknowledge, leaves LastRelayed as it was, so the next call with the
 // same code tries again.
-void TForm1::RelayToServer(std::uint8_t code)
+void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)
 {
     if (code == LastRelayed)
         return;
+    try {
+        relayOrderNow(code, cause);
+    } catch (const SendAbandoned &) {
+        return; // a stop went out in its place
+    } catch (...) {
+        stopPolicy_->relayEnded(code, false);
+        throw;
+    }
+    stopPolicy_->relayEnded(code, true);
+}
+
+// A stop never waits for a send in progress, nor is it refused for one: that
+// send is given up and the stop goes out at once on a connection of its own.
+void TForm1::relayOrderNow(std::uint8_t code, const OrderCause & /*cause*/)
+{
+    if (code == CodeStop)
+        NMMsg->abandonPending();
     checkOrderAcknowledged(sendToServer(commandMessage(code)));
     LastRelayed = code;
     noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
@@ -53,29 +105,75 @@ void TForm1::Edit1KeyPress(QChar key)
         sendToServer(Edit1->text());
 }
 
-// The echo shows what went out, as the peer's memo shows it: a character
-// that Windows-1252 cannot hold, a line separator or a direction override
-// among them, is a "?" here too.
+// The echo shows what went out, as the peer's memo shows it: the text of
+// the message, an order's "COM::" included, and a character that
+// Windows-1252 cannot hold, a line separator or a direction override among
+// them, as the "?" it became. It stands in the memo before the send's
+// error box, if one follows, opens.
 void TForm1::NMMsgMessageSent()
 {
-    chatMemo_->append(chatLine(asSentInWindows1252(Edit2->text()), asSentInWindows1252(Edit1->text())));
+    if (quietSend_)
+        return;
+    chatMemo_->appendNow(chatLine(asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight())));
 }
 
 // These lines stand in the memo before the send's error box opens. Handled
 // stays false: the send then fails with its own message.
-void TForm1::NMMsgInvalidHost(bool & /*Handled*/) { chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost...")); }
-
-void TForm1::NMMsgConnectionFailed() { chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed...")); }
-
-void TForm1::NMMSGServMSG(QObject * /*Sender*/, const QString &sFrom, const QString &sMsg)
+void TForm1::NMMsgInvalidHost(bool & /*Handled*/)
 {
-    if (linkTimeout_)
-        linkTimeout_->heard();
+    if (!quietSend_)
+        chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
+}
+
+void TForm1::NMMsgConnectionFailed()
+{
+    if (!quietSend_)
+        chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed..."));
+}
+
+void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg)
+{
+    const auto *connection = qobject_cast<const ServedConnection *>(Sender);
+    if (connection)
+        stopPolicy_->heard(connection->peerIPv4());
     if (!isCommandMessage(sMsg)) {
         chatMemo_->append(chatLine(sFrom, sMsg));
         return;
     }
     if (servesClient())
         if (const auto code = receivedCommandCode(sMsg))
-            SendToBase(*code);
+            handleReceivedOrder(connection, sFrom, *code);
+}
+
+// A stop is always obeyed. A move is not while the operator's stop locks the
+// client out, nor when it is stale after the station stopped the base by
+// itself (StopPolicy::judgeMove); the memo says so once per burst.
+void TForm1::handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code)
+{
+    const quint32 peer = connection ? connection->peerIPv4() : 0;
+    const QString address = connection ? connection->peerAddress() : QStringLiteral("?");
+    if (isMovingCode(code)) {
+        const auto acceptedAt = connection ? connection->acceptedAt() : StopPolicy::Clock::now();
+        switch (stopPolicy_->judgeMove(acceptedAt)) {
+        case StopPolicy::MoveVerdict::Obey:
+            break;
+        case StopPolicy::MoveVerdict::Locked:
+            refuseOrder(QString::fromUtf8("Ordre refusé de %1 (%2) : base verrouillée").arg(address, sFrom), peer);
+            return;
+        case StopPolicy::MoveVerdict::Stale:
+            logLine("order %u from %s (%s) ignored: it may be older than the station's stop", unsigned(code),
+                    address.toUtf8().constData(), sFrom.toUtf8().constData());
+            return;
+        }
+    }
+    SendToBase(code, {OrderSource::Relayed, {}, address.toStdString(), sFrom.toStdString()});
+    stopPolicy_->receivedOrderWritten(peer, sFrom, code);
+}
+
+// Said in the memo and on standard error: the operator of a locked server
+// sees that its client still tries to move the base.
+void TForm1::refuseOrder(const QString &line, quint32 /*peer*/)
+{
+    chatMemo_->append(line);
+    logLine("%s", line.toUtf8().constData());
 }

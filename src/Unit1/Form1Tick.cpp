@@ -5,6 +5,7 @@
 #include "Unit1/view/TDXDraw.h"
 #include "Unit1/view/TDXImageList.h"
 #include "Unit1/view/TDXTimer.h"
+#include "base/CommandCodes.h"
 #include "base/SendToBase.h"
 #include "input/DXInput.h"
 
@@ -68,15 +69,32 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
 // Both branches move the picture, give the order, then name the direction:
 // an order that fails leaves the move done and the word unset. The devices
 // are read here only, in a frame that steers: on X11 the key map is a round
-// trip to the server.
-void TForm1::steer(const std::function<void(std::uint8_t)> &order)
+// trip to the server. While an edit of the network panel has the focus, the
+// keys are text being typed, not orders: only the joystick steers then.
+void TForm1::steer(const std::function<void(std::uint8_t, const OrderCause &)> &order)
 {
     DXInput->Update();
-    const SteeringCase &held = steeringCaseFor(DXInput->States());
+    const SteeringCase &held = steeringCaseFor(editHasFocus() ? DXInput->JoystickStates() : DXInput->States());
     BaseX += held.dx;
     BaseY += held.dy;
-    order(held.code);
+    order(held.code, {heldBy(held), {}, {}, {}});
     DirectionText = QString::fromUtf8(commandWord(held.code));
+}
+
+// The keyboard when it alone holds the direction acted on.
+OrderSource TForm1::heldBy(const SteeringCase &held) const
+{
+    if (held.code == CodeStop)
+        return OrderSource::Tick;
+    if (!editHasFocus() && steeringCaseFor(DXInput->KeyboardStates()).code == held.code)
+        return OrderSource::Keyboard;
+    return OrderSource::Joystick;
+}
+
+bool TForm1::editHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == Edit1 || focus == Edit2 || focus == Edit3);
 }
 
 void TForm1::SteeringBranch()
@@ -87,8 +105,12 @@ void TForm1::SteeringBranch()
 
 void TForm1::NetworkBranch()
 {
-    if (relaysToServer())
-        steer([this](std::uint8_t code) { RelayToServer(code); });
+    if (!relaysToServer())
+        return;
+    steer([this](std::uint8_t code, const OrderCause &cause) {
+        stopPolicy_->tickSteered(code);
+        RelayToServer(code, cause);
+    });
 }
 
 const char *TForm1::networkStatusLine() const
@@ -127,7 +149,7 @@ void TForm1::DrawOverlay()
 // error box) resumes nothing.
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (keepSteeringKeyOffPanel(watched, event))
+    if (takeStopKeys(watched, event) || keepSteeringKeyOffPanel(watched, event))
         return true;
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();

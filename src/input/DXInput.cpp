@@ -45,17 +45,24 @@ TDXInput::~TDXInput() = default;
 
 void TDXInput::Update()
 {
-    TDXInputStates held;
+    joystickStates_.clear();
+    keyboardStates_.clear();
     // Devices are read only while the main window is the foreground window.
     if (mainWindowInFront()) {
-        addHeldStates(joystick_.get(), held);
-        addHeldStates(keyboard_.get(), held);
+        addHeldStates(joystick_.get(), joystickStates_);
+        addHeldStates(keyboard_.get(), keyboardStates_);
     }
-    states_ = held;
+    states_ = joystickStates_;
+    states_ |= keyboardStates_;
 }
 
 const TDXInputStates &TDXInput::States() const { return states_; }
 
-void TDXInput::clearStates() { states_.clear(); }
+void TDXInput::clearStates()
+{
+    states_.clear();
+    keyboardStates_.clear();
+    joystickStates_.clear();
+}
 
 bool TDXInput::mainWindowInFront() const { return mainWindow_ && QApplication::activeWindow() == mainWindow_; }

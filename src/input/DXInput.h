@@ -22,6 +22,9 @@ public:
     void Update();
     // The states held at the last Update; empty before the first.
     const TDXInputStates &States() const;
+    // The part of them that each device held.
+    const TDXInputStates &KeyboardStates() const { return keyboardStates_; }
+    const TDXInputStates &JoystickStates() const { return joystickStates_; }
     // Empties States without sampling any device, for a frame in which
     // nothing reads them.
     void clearStates();
@@ -33,4 +36,6 @@ private:
     std::unique_ptr<InputDevice> joystick_; // null: none, or it failed to open
     std::unique_ptr<InputDevice> keyboard_; // null: it failed to open
     TDXInputStates states_;
+    TDXInputStates keyboardStates_;
+    TDXInputStates joystickStates_;
 };

@@ -25,7 +25,7 @@ std::optional<quint32> firstIPv4(const QHostInfo &info)
 
 } // namespace
 
-HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline)
+HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline, WaitCancel *cancel)
 {
     if (host.isEmpty())
         return {};
@@ -33,7 +33,7 @@ HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline)
     if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
         return {WaitEnd::Finished, usable(dotted.s_addr)};
 
-    NestedWait wait(deadline);
+    NestedWait wait(deadline, cancel);
     std::optional<quint32> found;
     QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
     const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {

@@ -14,4 +14,4 @@ struct HostResolution {
 
 // A dotted IPv4 address is taken as it is; other text is looked up (IPv4
 // only) while the window goes on, in a nested wait as every step of a send.
-HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline);
+HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline, WaitCancel *cancel = nullptr);

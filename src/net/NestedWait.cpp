@@ -4,7 +4,25 @@
 
 #include <poll.h>
 
-NestedWait::NestedWait(QDeadlineTimer deadline) : deadline_(deadline) {}
+void WaitCancel::cancel()
+{
+    cancelled_ = true;
+    if (current_)
+        current_->abandon();
+}
+
+NestedWait::NestedWait(QDeadlineTimer deadline, WaitCancel *cancel)
+    : deadline_(deadline), cancel_(cancel), abandoned_(cancel && cancel->cancelled())
+{
+    if (cancel_)
+        cancel_->current_ = this;
+}
+
+NestedWait::~NestedWait()
+{
+    if (cancel_ && cancel_->current_ == this)
+        cancel_->current_ = nullptr;
+}
 
 void NestedWait::finish()
 {
@@ -12,9 +30,15 @@ void NestedWait::finish()
     loop_.quit();
 }
 
+void NestedWait::abandon()
+{
+    abandoned_ = true;
+    loop_.quit();
+}
+
 WaitEnd NestedWait::wait()
 {
-    if (!finished_ && !deadline_.hasExpired()) {
+    if (!finished_ && !abandoned_ && !deadline_.hasExpired()) {
         // The loop is the timer's context: a wait that ends first takes its timer with it.
         if (!deadline_.isForever())
             QTimer::singleShot(std::chrono::milliseconds(deadline_.remainingTime()), &loop_, [this] {
@@ -23,6 +47,8 @@ WaitEnd NestedWait::wait()
             });
         loop_.exec();
     }
+    if (abandoned_)
+        return WaitEnd::Abandoned;
     if (finished_)
         return WaitEnd::Finished;
     return timedOut_ || deadline_.hasExpired() ? WaitEnd::TimedOut : WaitEnd::Quit;
@@ -38,13 +64,15 @@ bool isReadyNow(int fd, QSocketNotifier::Type direction)
 
 } // namespace
 
-WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline)
+WaitEnd waitUntilReady(int fd, QSocketNotifier::Type direction, QDeadlineTimer deadline, WaitCancel *cancel)
 {
     // On loopback a connection is as a rule set up before connect() returns;
     // a nested event loop costs several wake-ups of this thread for nothing.
+    if (cancel && cancel->cancelled())
+        return WaitEnd::Abandoned;
     if (isReadyNow(fd, direction))
         return WaitEnd::Finished;
-    NestedWait wait(deadline);
+    NestedWait wait(deadline, cancel);
     QSocketNotifier notifier(qintptr(fd), direction);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         notifier.setEnabled(false);

@@ -21,6 +21,10 @@ public:
     ServedConnection(FdHandle socket, const sockaddr_in &peer);
 
     QString peerAddress() const;
+    // The peer's IPv4 address in network byte order, as the socket gives it.
+    quint32 peerIPv4() const { return peer_.s_addr; }
+    // When the connection was accepted: a message read on it is no younger.
+    std::chrono::steady_clock::time_point acceptedAt() const { return acceptedAt_; }
 
 private:
     friend class TNMMSGServ; // the server's lock guards the socket and the serving state
@@ -31,6 +35,7 @@ private:
 
     FdHandle socket_;
     const in_addr peer_;
+    const std::chrono::steady_clock::time_point acceptedAt_ = std::chrono::steady_clock::now();
     Phase phase_ = Phase::Reading;
     std::chrono::steady_clock::time_point waitingSince_ = std::chrono::steady_clock::now();
     bool closedToMakeRoom_ = false;

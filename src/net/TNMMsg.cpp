@@ -2,7 +2,6 @@
 
 #include "net/ESockError.h"
 #include "net/HostLookup.h"
-#include "net/SocketIo.h"
 #include "net/Windows1252.h"
 #include "net/WireFormat.h"
 #include "posix/FdHandle.h"
@@ -10,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <utility>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -23,7 +23,7 @@ const char connectionFailed[] = "La connection a échoué";
 constexpr int alreadyInProgress = 10037;
 
 // The application was asked to quit while the send waited.
-struct SendAbandoned {};
+struct ApplicationQuit {};
 
 FdHandle openClientSocket()
 {
@@ -34,6 +34,18 @@ FdHandle openClientSocket()
     const int on = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
+}
+
+// A connection given up is reset rather than closed: a close would still
+// deliver what it had not sent, perhaps long after, when the network comes
+// back; a move that late is no order any more.
+void resetConnection(FdHandle &socket)
+{
+    if (!socket.isOpen())
+        return;
+    const linger now{1, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    socket.reset();
 }
 
 int pendingError(int fd)
@@ -55,45 +67,67 @@ QByteArray TNMMsg::SendMsg(const QString &text)
     const QByteArray body = toWindows1252(text);
     wire::checkFramable(name, body);
 
-    phase_ = Phase::SettingUp;
-    deadline_ = TimeOut > 0 ? QDeadlineTimer(TimeOut) : QDeadlineTimer(QDeadlineTimer::Forever);
-    const auto backToIdle = qScopeGuard([this] { phase_ = Phase::Idle; });
+    Exchange exchange;
+    exchange.deadline = TimeOut > 0 ? QDeadlineTimer(TimeOut) : QDeadlineTimer(QDeadlineTimer::Forever);
+    current_ = &exchange;
+    textInFlight_ = text;
+    const auto backToIdle = qScopeGuard([&] {
+        if (current_ == &exchange)
+            current_ = nullptr;
+        resetConnection(exchange.socket); // kept open only by a send that did not end normally
+    });
     try {
-        const FdHandle fd = connectTo(resolveHost());
-        phase_ = Phase::Connected;
-        return exchange(fd.get(), name, body);
-    } catch (const SendAbandoned &) {
+        connectTo(exchange, resolveHost(exchange));
+        exchange.phase = Phase::Connected;
+        QByteArray reply = this->exchange(exchange, name, body);
+        exchange.socket.reset();
+        return reply;
+    } catch (const ApplicationQuit &) {
         return {};
     }
 }
 
+void TNMMsg::abandonPending()
+{
+    Exchange *pending = std::exchange(current_, nullptr);
+    if (!pending)
+        return;
+    pending->cancel.cancel();
+    resetConnection(pending->socket);
+}
+
 void TNMMsg::refuseWhileBusy() const
 {
-    if (phase_ == Phase::Connected)
+    if (!current_)
+        return;
+    if (current_->phase == Phase::Connected)
         throw ESockError(alreadyConnected);
-    if (phase_ == Phase::SettingUp)
-        throw ESockError(socketErrorText(alreadyInProgress));
+    throw ESockError(socketErrorText(alreadyInProgress));
 }
 
 // False when the time limit passed first.
-bool TNMMsg::waitOrGiveUp(int fd, QSocketNotifier::Type direction) const
+bool TNMMsg::waitOrGiveUp(Exchange &exchange, QSocketNotifier::Type direction) const
 {
-    const WaitEnd end = waitUntilReady(fd, direction, deadline_);
+    const WaitEnd end = waitUntilReady(exchange.socket.get(), direction, exchange.deadline, &exchange.cancel);
     if (end == WaitEnd::Quit)
+        throw ApplicationQuit{};
+    if (end == WaitEnd::Abandoned || exchange.cancel.cancelled())
         throw SendAbandoned{};
     return end == WaitEnd::Finished;
 }
 
-quint32 TNMMsg::resolveHost()
+quint32 TNMMsg::resolveHost(Exchange &exchange)
 {
-    HostResolution resolved = resolveIPv4(Host, deadline_);
+    HostResolution resolved = resolveIPv4(Host, exchange.deadline, &exchange.cancel);
     if (resolved.end == WaitEnd::Finished && !resolved.address && OnInvalidHost) {
         bool handled = false;
         OnInvalidHost(handled);
-        if (handled)
-            resolved = resolveIPv4(Host, deadline_); // the handler may have set another host
+        if (handled) // the handler may have set another host
+            resolved = resolveIPv4(Host, exchange.deadline, &exchange.cancel);
     }
     if (resolved.end == WaitEnd::Quit)
+        throw ApplicationQuit{};
+    if (resolved.end == WaitEnd::Abandoned || exchange.cancel.cancelled())
         throw SendAbandoned{};
     if (resolved.end == WaitEnd::TimedOut)
         throw socketError(ETIMEDOUT);
@@ -102,49 +136,66 @@ quint32 TNMMsg::resolveHost()
     return *resolved.address;
 }
 
-FdHandle TNMMsg::connectTo(quint32 address)
+void TNMMsg::connectTo(Exchange &exchange, quint32 address)
 {
-    FdHandle fd = openClientSocket();
+    exchange.socket = openClientSocket();
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(Port);
     peer.sin_addr.s_addr = address;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
-        return fd;
+    if (::connect(exchange.socket.get(), reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
+        return;
     const int error = errno;
     if (error == EINPROGRESS) {
         // An attempt still pending at the time limit is given up, as the
         // system gives up one after its own connection time-out.
-        if (waitOrGiveUp(fd.get(), QSocketNotifier::Write) && pendingError(fd.get()) == 0)
-            return fd;
+        if (waitOrGiveUp(exchange, QSocketNotifier::Write) && pendingError(exchange.socket.get()) == 0)
+            return;
     } else if (error != ECONNREFUSED) {
         throw socketError(error); // rejected at once, the attempt never started
     }
-    fd.reset();
+    resetConnection(exchange.socket);
     if (OnConnectionFailed)
         OnConnectionFailed();
     throw ESockError(connectionFailed);
 }
 
-QByteArray TNMMsg::exchange(int fd, const QByteArray &name, const QByteArray &text)
+// Bounded like every other step: a server that takes nothing cannot hold
+// the window, nor a stop behind it.
+void TNMMsg::writeAll(Exchange &exchange, const QByteArray &bytes) const
 {
-    for (const QByteArray *field : {&name, &text}) {
-        if (const int error = socketio::writeAll(fd, wire::countedField(*field)))
-            throw socketError(error);
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t put =
+            ::send(exchange.socket.get(), bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (put >= 0)
+            sent += put;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitOrGiveUp(exchange, QSocketNotifier::Write))
+                throw socketError(ETIMEDOUT);
+        } else if (errno != EINTR) {
+            throw socketError(errno);
+        }
     }
+}
+
+QByteArray TNMMsg::exchange(Exchange &exchange, const QByteArray &name, const QByteArray &text)
+{
+    for (const QByteArray *field : {&name, &text})
+        writeAll(exchange, wire::countedField(*field));
     if (OnMessageSent)
         OnMessageSent();
 
     QByteArray reply;
     while (reply.size() < wire::replySize) {
         char chunk[wire::replySize];
-        const ssize_t got = ::recv(fd, chunk, wire::replySize - reply.size(), 0);
+        const ssize_t got = ::recv(exchange.socket.get(), chunk, wire::replySize - reply.size(), 0);
         if (got > 0)
             reply.append(chunk, got);
         else if (got == 0)
             break; // the server closed first: a short reply is no failure
         else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitOrGiveUp(fd, QSocketNotifier::Read))
+            if (!waitOrGiveUp(exchange, QSocketNotifier::Read))
                 throw socketError(ETIMEDOUT);
         } else if (errno != EINTR) {
             throw socketError(errno);

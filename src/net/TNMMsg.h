@@ -1,6 +1,8 @@
 #pragma once
 
+#include "net/NestedWait.h"
 #include "net/WireFormat.h"
+#include "posix/FdHandle.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -10,7 +12,9 @@
 
 #include <functional>
 
-class FdHandle;
+// A send given up by its caller (abandonPending) for a send that must go
+// out at once: not a failure of the link, and no error for the operator.
+struct SendAbandoned {};
 
 // The message client: one message per connection, the caller waits for the
 // reply while the window keeps working.
@@ -31,20 +35,35 @@ public:
     std::function<void()> OnMessageSent;
 
     // Returns the reply (16 bytes, fewer when the server closed first, empty
-    // when the application quit during the wait). Throws ESockError.
+    // when the application quit during the wait). Throws ESockError, or
+    // SendAbandoned for a send given up meanwhile.
     QByteArray SendMsg(const QString &text);
     // A send is in progress: a call of SendMsg would be refused.
-    bool Busy() const { return phase_ != Phase::Idle; }
+    bool Busy() const { return current_ != nullptr; }
+    // Gives the send in progress up, so that another may go out at once on
+    // a connection of its own: its connection is reset (nothing it had not
+    // yet delivered arrives later), and its SendMsg throws SendAbandoned
+    // once the handler that called this has returned.
+    void abandonPending();
+    // The text of the send in progress, as OnMessageSent reports it.
+    const QString &TextInFlight() const { return textInFlight_; }
 
 private:
-    enum class Phase { Idle, SettingUp, Connected };
+    enum class Phase { SettingUp, Connected };
+    struct Exchange {
+        Phase phase = Phase::SettingUp;
+        QDeadlineTimer deadline;
+        WaitCancel cancel;
+        FdHandle socket;
+    };
 
     void refuseWhileBusy() const;
-    bool waitOrGiveUp(int fd, QSocketNotifier::Type direction) const;
-    quint32 resolveHost();
-    FdHandle connectTo(quint32 address);
-    QByteArray exchange(int fd, const QByteArray &name, const QByteArray &text);
+    bool waitOrGiveUp(Exchange &exchange, QSocketNotifier::Type direction) const;
+    quint32 resolveHost(Exchange &exchange);
+    void connectTo(Exchange &exchange, quint32 address);
+    void writeAll(Exchange &exchange, const QByteArray &bytes) const;
+    QByteArray exchange(Exchange &exchange, const QByteArray &name, const QByteArray &text);
 
-    Phase phase_ = Phase::Idle;
-    QDeadlineTimer deadline_;
+    Exchange *current_ = nullptr;
+    QString textInFlight_;
 };

@@ -7,6 +7,7 @@
 #include "net/WireFormat.h"
 #include "posix/FdHandle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +53,15 @@ struct StopGuard::Record {
     std::atomic<int> latched{noCode}; // the last order written
     std::atomic<int> relay{noRelay};  // which of relays holds the stop to relay
     Relay relays[2];
+    // The watch on the station standing still: its limit (0: none), the
+    // station's last heartbeat, and whether the guard stopped the base then.
+    std::atomic<std::int64_t> stillLimitMs{0};
+    std::atomic<std::int64_t> aliveMs{0};
+    std::atomic<bool> stoppedWhileStill{false};
 };
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free
+                  && std::atomic<std::int64_t>::is_always_lock_free,
               "the record is shared between processes");
 
 namespace {
@@ -61,6 +69,51 @@ namespace {
 StopGuard::Record *activeRecord = nullptr;
 
 void say(const char *line) { logLine("stop guard: %s", line); }
+
+// The clock both processes read: the station's heartbeat against the guard's watch.
+std::int64_t monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+bool moveLatched(const StopGuard::Record &record)
+{
+    return record.writing || isMovingCode(std::uint8_t(record.latched));
+}
+
+void writeStop(PortBackend &port, StopGuard::Record &record, const char *when)
+{
+    if (const std::error_code refused = port.write(CodeStop)) {
+        logLine("stop guard: the port refused the stop: %s", refused.message().c_str());
+        return;
+    }
+    record.latched = CodeStop;
+    logLine("stop guard: %s with a moving order latched: stop written to the port", when);
+}
+
+// Until the station ends. While the watch is on, a station that stood
+// still for its limit with a move latched gets one stop, until it beats again.
+void waitForStationEnd(int lifeline, PortBackend &port, StopGuard::Record &record)
+{
+    for (;;) {
+        const std::int64_t limit = record.stillLimitMs;
+        pollfd end{lifeline, POLLIN, 0};
+        const int ready = ::poll(&end, 1, limit > 0 ? int(std::clamp<std::int64_t>(limit / 4, 5, 100)) : -1);
+        if (ready > 0)
+            return;
+        if (ready < 0 && errno != EINTR)
+            return;
+        const std::int64_t alive = record.aliveMs;
+        if (limit <= 0 || alive == 0 || monotonicMs() - alive <= limit || record.stoppedWhileStill)
+            continue;
+        if (!moveLatched(record))
+            continue;
+        record.stoppedWhileStill = true;
+        writeStop(port, record, "the station stood still");
+    }
+}
 
 // Ends the guard when its relay takes too long; only async-signal-safe
 // calls, so its line is made before the alarm is set.
@@ -149,22 +202,17 @@ const char *relay(const StopGuard::Record::Relay &r)
     return failure;
 }
 
-[[noreturn]] void guard(int lifeline, PortBackend &port, const StopGuard::Record &record)
+[[noreturn]] void guard(int lifeline, PortBackend &port, StopGuard::Record &record)
 {
     // The station's terminal may stop its whole process group: the guard
     // stays for the station's end, which it waits for below.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+    // A station stopped from its terminal (Ctrl-Z) is one standing still: the guard stays awake for it.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
         std::signal(s, SIG_IGN);
     ::prctl(PR_SET_NAME, "basestation-stop");
-    char byte;
-    while (::read(lifeline, &byte, 1) < 0 && errno == EINTR) {
-    }
-    if (record.writing || isMovingCode(std::uint8_t(record.latched))) {
-        if (const std::error_code refused = port.write(CodeStop))
-            logLine("stop guard: the port refused the stop: %s", refused.message().c_str());
-        else
-            say("the station ended with a moving order latched: stop written to the port");
-    }
+    waitForStationEnd(lifeline, port, record);
+    if (moveLatched(record))
+        writeStop(port, record, "the station ended");
     if (const int slot = record.relay; slot != noRelay) {
         timeoutLineLength = formatLogLine(timeoutLine, sizeof timeoutLine,
                                           "stop guard: stop not relayed: the server did not answer in time");
@@ -266,4 +314,24 @@ void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort
     r.length = std::uint32_t(message.size());
     std::memcpy(r.message, message.constData(), std::size_t(message.size()));
     record->relay = slot;
+}
+
+void watchStationStandingStill(std::chrono::milliseconds limit)
+{
+    if (StopGuard::Record *record = activeRecord) {
+        record->aliveMs = monotonicMs();
+        record->stillLimitMs = limit.count();
+    }
+}
+
+void noteStationAlive()
+{
+    if (StopGuard::Record *record = activeRecord)
+        record->aliveMs = monotonicMs();
+}
+
+bool takeStopWrittenWhileStill()
+{
+    StopGuard::Record *record = activeRecord;
+    return record && record->stoppedWhileStill.exchange(false);
 }

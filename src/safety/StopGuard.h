@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -42,3 +43,14 @@ private:
 // Keeps what a client relayed last for the guard, if there is one: a moving
 // order arms the guard's relay of a stop to that server, any other disarms it.
 void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort, const QString &fromName);
+
+// The guard also watches the station itself while `limit` is above zero:
+// when the station has not said it is alive for that long while a moving
+// order is latched, the guard writes stop to the port. A station that stood
+// still (stopped by a signal, its thread held) gives no other sign.
+void watchStationStandingStill(std::chrono::milliseconds limit);
+// The station's heartbeat; a few times within the limit.
+void noteStationAlive();
+// Whether the guard stopped the base while the station stood still, since
+// the last call.
+bool takeStopWrittenWhileStill();

@@ -1,8 +1,11 @@
 #include "tests/Unit1/FormFixture.h"
+#include "tests/net/PlainSockets.h"
+#include "tests/support/MessageBoxCatcher.h"
 
 #include "Unit1/view/StationFont.h"
 #include "Unit1/view/TDXTimer.h"
 #include "net/ChatLine.h"
+#include "net/TNMMsg.h"
 #include "net/Windows1252.h"
 
 #include <QGroupBox>
@@ -84,12 +87,21 @@ TEST_F(ChatMemoFixture, LinesShowWhileAnErrorBoxIsOpen)
     EXPECT_TRUE(shownInTheBox);
 }
 
-TEST_F(ChatMemoFixture, AFailureLineStandsAtOnceAfterTheEchoBeforeIt)
+// A send that fails once its message is out: the echo stands in the memo
+// before the error box opens, as the failure lines do.
+TEST_F(ChatMemoFixture, TheEchoOfAFailedSendStandsBeforeItsErrorBox)
 {
+    click(form->Button1);
+    click(form->RadioButton5);
+    plain::OneShotServer peer(plain::OneShotServer::Answer::ResetWithoutReply);
+    form->NMMsg->Port = peer.port();
     form->Edit1->setText(QStringLiteral("salut"));
-    form->NMMsgMessageSent();
-    form->NMMsgConnectionFailed();
-    EXPECT_EQ(lines(), (QStringList{"Tarvel_ :: salut", "NMMsg: Connection Failed..."}));
+    MessageBoxCatcher catcher;
+    QStringList atTheBox;
+    catcher.whenOpen = [&] { atTheBox = lines(); };
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(atTheBox, QStringList{"Tarvel_ :: salut"});
 }
 
 TEST_F(ChatMemoFixture, TheMemoKeepsOnlyItsLatestLines)

@@ -58,8 +58,9 @@ TEST_F(RelayFixture, AHeldDirectionRelaysOnceWhileThePictureMovesEveryTick)
     tick();
     tick();
     EXPECT_EQ(serverOrders(), Bytes{7});
-    // One echo line per message sent, showing the chat line, not the command.
-    EXPECT_EQ(memoLines(*client), QStringList(3, QStringLiteral("Tarvel_ :: bonjour")));
+    // One echo line per message sent, showing what went out: the order, not
+    // whatever is half-typed in the chat line.
+    EXPECT_EQ(memoLines(*client), (QStringList{"Tarvel_ :: COM::7", "Tarvel_ :: COM::9", "Tarvel_ :: COM::7"}));
     EXPECT_EQ(memoLines(*server), QStringList{});
 }
 

@@ -53,7 +53,7 @@ TEST(TracePort, AppendsExactlyTheBytesOrderedAndKeepsWhatWasThere)
         EXPECT_EQ(opened.port->description(), "trace:" + path);
         setBasePort(opened.port.get());
         for (std::uint8_t code : {0, 1, 9, 9, 7})
-            SendToBase(code);
+            SendToBase(code, {});
         // Each order is in the file the moment it is written, not at close.
         EXPECT_EQ(readFile(path), std::string("x\x00\x01\x09\x09\x07", 6));
         setBasePort(nullptr);
@@ -189,16 +189,16 @@ TEST(TracePort, APipeThatCannotTakeAnOrderRefusesItAtOnceAndTheListenerIsToldOfE
     testing::internal::CaptureStderr();
     int taken = 0;
     for (; taken < (1 << 20) && told.empty(); ++taken)
-        SendToBase(5);
+        SendToBase(5, {});
     for (int i = 0; i < 100; ++i)
-        SendToBase(9);
+        SendToBase(9, {});
     const std::string whileFull = testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, std::vector<std::string>{"Resource temporarily unavailable"}) << "after " << taken << " orders";
 
     char sink[4096];
     while (read(reader, sink, sizeof sink) > 0) {
     }
-    SendToBase(9);
+    SendToBase(9, {});
     EXPECT_EQ(told, (std::vector<std::string>{"Resource temporarily unavailable", ""}));
 
     testing::internal::CaptureStderr();

@@ -10,11 +10,11 @@ title() {
   DISPLAY=${!display_var} xdotool getwindowname "${!window_var}"
 }
 
-# expect_title NAME TEXT: waits up to 2 s for the title to end with TEXT.
-title_ends_with() { [[ "$(title "$1")" == *"$2" ]]; }
+# expect_title NAME TEXT: waits up to 2 s for the title to hold TEXT.
+title_holds() { [[ "$(title "$1")" == *"$2"* ]]; }
 expect_title() {
-  within 20 title_ends_with "$1" "$2" && return
-  fail "$1: title '$(title "$1")', expected it to end with '$2'"
+  within 20 title_holds "$1" "$2" && return
+  fail "$1: title '$(title "$1")', expected it to hold '$2'"
 }
 
 # expect_log NAME FIRST LAST: the port lines of NAME's log are FIRST, at most
@@ -29,7 +29,7 @@ expect_log() {
 
 # A full disk: the first order, at start-up, is already refused.
 start_on_display full "" --port trace:/dev/full --listen-port "$(free_port)"
-expect_title full " — LE PORT REFUSE LES ORDRES (No space left on device)"
+expect_title full "LE PORT REFUSE LES ORDRES (No space left on device)"
 click full Connexion Haut Bas Gauche Droite Stop Deconnexion Quitter
 status=0
 wait "$full_PID" || status=$?
@@ -54,7 +54,7 @@ head_ended() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state 
 within 50 head_ended "$head_pid" || fail "head -c 2 did not end"
 [[ "$(title pipe)" != *REFUSE* ]] || fail "pipe: the title tells of a refusal before any"
 click pipe Haut
-expect_title pipe " — LE PORT REFUSE LES ORDRES (Broken pipe)"
+expect_title pipe "LE PORT REFUSE LES ORDRES (Broken pipe)"
 click pipe Stop Deconnexion Quitter
 within 100 test -s "$E2E_DIR/pipe.status" || true
 [ "$(cat "$E2E_DIR/pipe.status" 2>/dev/null)" = 0 ] || fail "pipe: status '$(cat "$E2E_DIR/pipe.status" 2>/dev/null)'"

@@ -15,9 +15,11 @@ expect_port "$server_PORT_FILE" "0 1 2 9"
 # Hold, release, chat: only the operator's orders, the held one repeated.
 keys client keydown Left sleep 1.2 keyup Left
 click client Msg
-# (no h, j, k or l: typed into the chat line they steer too)
-keys client type --delay 120 "bravo"
+# h, j, k and l among them: typed into the chat line, they do not steer.
+keys client type --delay 120 "hello jk"
 keys client keydown Return sleep 0.1 keyup Return
+# Back to the view, where the keys steer again.
+click client DXDraw
 sleep 1
 codes=$(port_bytes "$server_PORT_FILE")
 shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')

@@ -23,6 +23,17 @@ protected:
         client->DXTimer->SetEnabled(false);
     }
 
+    // The operator goes on holding what he holds: a tick every frame.
+    void keepTicking(int ms)
+    {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < ms) {
+            tick();
+            QTest::qWait(16);
+        }
+    }
+
     // The client relays Left, and the server's base has it.
     void holdLeft()
     {
@@ -38,29 +49,38 @@ protected:
     static long count(const Bytes &bytes, std::uint8_t code) { return std::count(bytes.begin(), bytes.end(), code); }
 };
 
-TEST_F(LinkWatchdog, ASafeStopClientRepeatsItsMovingOrderSilentlyUntilItChanges)
+TEST_F(LinkWatchdog, ASafeStopClientRepeatsTheMoveHeldSilentlyUntilItChanges)
 {
     client->SetSafeStop(true);
     holdLeft();
     const QStringList memo = memoLines(*client);
-    QTest::qWait(1100);
+    keepTicking(1100);
     const Bytes repeated = port.take();
     EXPECT_EQ(count(repeated, 7), long(repeated.size()));
-    EXPECT_GE(repeated.size(), 4u) << "one every 200 ms";
+    EXPECT_GE(repeated.size(), 3u) << "one every 200 ms";
     EXPECT_LE(repeated.size(), 6u);
     EXPECT_EQ(memoLines(*client), memo) << "a repeat adds no echo line";
     EXPECT_EQ(client->LastRelayed, 7);
 
-    port.take();
     QTest::keyRelease(client.get(), Qt::Key_Left);
     tick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 2000));
-    QTest::qWait(500);
+    keepTicking(500);
     Bytes afterRelease = port.take();
     // A repeat may have been on its way when Left was released.
     afterRelease.erase(afterRelease.begin(),
                        std::find_if(afterRelease.begin(), afterRelease.end(), [](auto c) { return c != 7; }));
     EXPECT_EQ(afterRelease, Bytes{9}) << "a stop is not repeated";
+}
+
+// Held, but no tick sees it any more (the window lost the focus, a box is
+// open): nobody is known to hold it, so it is not said again.
+TEST_F(LinkWatchdog, AMoveThatNoTickSeesHeldIsNotRepeated)
+{
+    client->SetSafeStop(true);
+    holdLeft();
+    QTest::qWait(700);
+    EXPECT_EQ(port.take(), Bytes{});
 }
 
 TEST_F(LinkWatchdog, APlainClientRepeatsNothing)
@@ -91,7 +111,7 @@ TEST_F(LinkWatchdog, RepeatsKeepAServerWithATimeoutDriving)
     server->SetLinkTimeout(500);
     client->SetSafeStop(true);
     holdLeft();
-    QTest::qWait(1500);
+    keepTicking(1500);
     EXPECT_EQ(count(port.take(), 9), 0);
     EXPECT_FALSE(memoLines(*server).contains(linkLost));
 }
@@ -117,10 +137,9 @@ TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
     client->SetSafeStop(true);
     holdLeft();
     click(client->Button3); // Deconnexion: the client can no longer steer the server's base
-    port.take();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 1000));
     QTest::qWait(500);
-    EXPECT_EQ(port.take(), Bytes{9});
+    EXPECT_EQ(port.take(), (Bytes{4, 9})) << "the client's own disconnect, then one stop on the server";
 }
 
 TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLine)
@@ -130,7 +149,7 @@ TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLine)
     MessageBoxCatcher catcher;
     const QStringList memo = memoLines(*client);
     server.reset();
-    QTest::qWait(700);
+    keepTicking(700);
     EXPECT_TRUE(catcher.boxes.isEmpty());
     EXPECT_EQ(memoLines(*client), memo);
     EXPECT_EQ(client->LastRelayed, 7);

@@ -15,5 +15,7 @@ void MessageBoxCatcher::closeOpenBox()
     if (!box || !box->isVisible())
         return;
     boxes.append({box->windowTitle(), box->text(), box->icon() == QMessageBox::Critical});
+    if (whenOpen)
+        whenOpen();
     box->done(QMessageBox::Ok);
 }

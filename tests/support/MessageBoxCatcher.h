@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // Answers every modal message box that opens while it lives, as an operator
 // would with "OK", and remembers what each one said.
 class MessageBoxCatcher : public QObject {
@@ -17,6 +19,8 @@ public:
         bool critical = false;
     };
     QList<Box> boxes;
+    // Called as each box is seen, before it is answered.
+    std::function<void()> whenOpen;
 
 private:
     void closeOpenBox();

@@ -1,0 +1,80 @@
+#include "Unit1/Form1.h"
+
+#include "base/CommandCodes.h"
+#include "base/SendToBase.h"
+#include "net/TNMMsg.h"
+
+#include <QHostAddress>
+#include <QLineEdit>
+
+#include <arpa/inet.h>
+
+namespace {
+
+// A few updates a second at most: the age of a move is told in whole
+// seconds, and a title that changed at every frame would cost the window
+// manager and a screen reader a redraw and a new line each time.
+constexpr int titlePeriodMs = 250;
+
+QString addressText(quint32 networkOrder) { return QHostAddress(ntohl(networkOrder)).toString(); }
+
+} // namespace
+
+void TForm1::createTitle()
+{
+    titleTimer_.setSingleShot(true);
+    connect(&titleTimer_, &QTimer::timeout, this, &TForm1::updateTitle);
+    titleFollowsPort_.emplace([this](std::uint8_t, const OrderCause &, std::error_code) { requestTitle(); });
+    updateTitle();
+}
+
+// Asked for at every change the title may show; the age of a latched move
+// and of the client last heard go on counting, so the title keeps itself
+// up to date while there is one.
+void TForm1::requestTitle()
+{
+    if (titleTimer_.isActive())
+        return;
+    const qint64 since = sinceTitle_.isValid() ? sinceTitle_.elapsed() : titlePeriodMs;
+    titleTimer_.start(int(std::max<qint64>(0, titlePeriodMs - since)));
+}
+
+void TForm1::updateTitle()
+{
+    title_.now = StationTitleState::Clock::now();
+    title_.order = latchedBaseOrder();
+    title_.serving = servesClient();
+    title_.locked = stopPolicy_->locked();
+    title_.driver.reset();
+    if (const auto &driver = stopPolicy_->driver())
+        title_.driver = StationTitleState::Driver{driver->nickname, addressText(driver->peer), driver->lastHeard};
+    if (relaysToServer()) {
+        if (!title_.link)
+            title_.link.emplace();
+        title_.link->server = QStringLiteral("%1:%2").arg(Edit3->text()).arg(NMMsg->Port);
+        title_.link->lastRelayed = LastRelayed;
+        title_.link->stopOwed = stopPolicy_->stopOwed();
+    } else {
+        title_.link.reset();
+    }
+    setWindowTitle(stationTitle(title_));
+    sinceTitle_.start();
+    const bool ageShown = (title_.order && isMovingCode(title_.order->code)) || title_.driver
+                          || (title_.link && title_.link->failingSince);
+    if (ageShown)
+        titleTimer_.start(titlePeriodMs);
+}
+
+// A refusing port loses every order, so the title says so until the port
+// takes orders again: at once, since that is news for the operator.
+void TForm1::ShowPortFault(const QString &reason)
+{
+    title_.portFault = reason;
+    updateTitle();
+}
+
+void TForm1::SetPortNote(const QString &note)
+{
+    title_.portNote = note;
+    updateTitle();
+}
