@@ -13,7 +13,19 @@ ParsedCommandLine failure(const QString &message)
 }
 
 // An hour: far beyond any use, and well inside a timer's range.
-constexpr int maxLinkTimeoutMs = 3'600'000;
+constexpr int maxTimeoutMs = 3'600'000;
+
+// A time in milliseconds, 1 to an hour; empty, with the failure, when it is not one.
+std::optional<int> milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                ParsedCommandLine &failed)
+{
+    const std::optional<uint> ms = cli::numberInRange(parser.value(option), 1, maxTimeoutMs);
+    if (!ms)
+        failed = failure(QStringLiteral("bad --%1 '%2' (expected 1 to %3 milliseconds)")
+                             .arg(option.names().constFirst(), parser.value(option))
+                             .arg(maxTimeoutMs));
+    return ms ? std::optional<int>(int(*ms)) : std::nullopt;
+}
 
 // Qt's own options, which QApplication takes off the command line itself;
 // the station accepts them beside its own and leaves them to Qt. The X11
@@ -88,7 +100,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption printLayout(QStringLiteral("print-layout"),
                                          QStringLiteral("Print each control's name and centre in window "
                                                         "coordinates, one a line, and exit."));
-    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, printLayout});
+    const QCommandLineOption sendTimeout(QStringLiteral("send-timeout"),
+                                         QStringLiteral("Give up a message (name lookup, connection, writing, "
+                                                        "reply) after MS milliseconds (%1 with --safe-stop, "
+                                                        "otherwise no limit).")
+                                             .arg(safeStopSendTimeoutMs),
+                                         QStringLiteral("MS"));
+    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, sendTimeout, printLayout});
     parser.addOptions(hiddenQtOptions());
 
     if (!parser.parse(arguments))
@@ -113,13 +131,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.listenPort = *listen;
     options.serverPort = *server;
     options.safeStop = parser.isSet(safeStop);
-    if (parser.isSet(linkTimeout)) {
-        const std::optional<uint> ms = cli::numberInRange(parser.value(linkTimeout), 1, maxLinkTimeoutMs);
+    options.sendTimeoutMs = options.safeStop ? safeStopSendTimeoutMs : 0;
+    ParsedCommandLine failed;
+    for (const auto &[option, value] :
+         {std::pair{&linkTimeout, &options.linkTimeoutMs}, {&sendTimeout, &options.sendTimeoutMs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<int> ms = milliseconds(parser, *option, failed);
         if (!ms)
-            return failure(QStringLiteral("bad --link-timeout '%1' (expected 1 to %2 milliseconds)")
-                               .arg(parser.value(linkTimeout))
-                               .arg(maxLinkTimeoutMs));
-        options.linkTimeoutMs = int(*ms);
+            return failed;
+        *value = *ms;
     }
     return {options, {}, 0};
 }

@@ -8,12 +8,18 @@
 #include <optional>
 
 // What the command line may set; everything else comes from the window's layout.
+// A send bounded by the safe stop waits no longer than this by default.
+inline constexpr int safeStopSendTimeoutMs = 1000;
+
 struct StationOptions {
     QString portSpec = QStringLiteral("auto");
     quint16 listenPort = wire::stationPort;
     quint16 serverPort = wire::stationPort;
     bool safeStop = false;
     int linkTimeoutMs = 0; // 0: none
+    // The bound on every step of a send; 0: none, as the design has it. The
+    // safe stop bounds sends unless told otherwise.
+    int sendTimeoutMs = 0;
 };
 
 struct ParsedCommandLine {

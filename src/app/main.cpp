@@ -7,6 +7,7 @@
 #include "base/SendToBase.h"
 #include "cli/CommandLine.h"
 #include "net/DescriptorLimit.h"
+#include "net/TNMMsg.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
 
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
                 parsed.options->serverPort);
     form.SetSafeStop(parsed.options->safeStop);
     form.SetLinkTimeout(parsed.options->linkTimeoutMs);
+    form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
+    if (!port.warning.empty())
+        form.SetPortNote(QStringLiteral("pas de port parallèle utilisable"));
     setBasePortFaultListener(
         [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
     form.show();

@@ -83,7 +83,7 @@ TEST(StationOptions, HelpListsTheStationsOptionsAndVersionIsTheProjects)
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_TRUE(help.output.startsWith("Usage: basestation [options]\n")) << help.output.toStdString();
         for (const char *own : {"--port", "--listen-port", "--server-port", "--safe-stop", "--link-timeout",
-                                "--print-layout", "--version"})
+                                "--send-timeout", "--print-layout", "--version"})
             EXPECT_TRUE(help.output.contains(own)) << own;
         // Qt's options are documented with Qt, not in the station's help.
         EXPECT_FALSE(help.output.contains("platform")) << help.output.toStdString();
@@ -99,13 +99,28 @@ TEST(StationOptions, TheLinkTimeoutIsOffUnlessGivenInMilliseconds)
     EXPECT_EQ(parse({}).options->linkTimeoutMs, 0);
     EXPECT_EQ(parse({"--link-timeout", "500"}).options->linkTimeoutMs, 500);
     EXPECT_EQ(parse({"--link-timeout=3600000"}).options->linkTimeoutMs, 3600000);
-    for (const char *bad : {"0", "-5", "abc", "3600001", "1.5", ""}) {
-        SCOPED_TRACE(bad);
-        const ParsedCommandLine parsed = parse({"--link-timeout", bad});
-        EXPECT_FALSE(parsed.options);
-        EXPECT_EQ(parsed.exitCode, 2);
-        EXPECT_TRUE(parsed.output.contains(QStringLiteral("bad --link-timeout"))) << parsed.output.toStdString();
-    }
+}
+
+// Unbounded as the design has it, bounded by the safe stop, or as told.
+TEST(StationOptions, SendsAreBoundedByTheSafeStopOrAsTold)
+{
+    EXPECT_EQ(parse({}).options->sendTimeoutMs, 0);
+    EXPECT_EQ(parse({"--safe-stop"}).options->sendTimeoutMs, 1000);
+    EXPECT_EQ(parse({"--safe-stop", "--send-timeout", "300"}).options->sendTimeoutMs, 300);
+    EXPECT_EQ(parse({"--send-timeout=2500"}).options->sendTimeoutMs, 2500);
+}
+
+TEST(StationOptions, ATimeOutOfRangeIsABadCommandLine)
+{
+    for (const char *option : {"--link-timeout", "--send-timeout"})
+        for (const char *bad : {"0", "-5", "abc", "3600001", "1.5", ""}) {
+            SCOPED_TRACE(std::string(option) + " " + bad);
+            const ParsedCommandLine parsed = parse({option, bad});
+            EXPECT_FALSE(parsed.options);
+            EXPECT_EQ(parsed.exitCode, 2);
+            EXPECT_TRUE(parsed.output.contains(QStringLiteral("bad %1").arg(QLatin1String(option))))
+                << parsed.output.toStdString();
+        }
 }
 
 TEST(StationOptions, PrintLayoutPrintsTheCentresAndExits)
