@@ -28,29 +28,31 @@ enum class Cause : std::uint8_t {
 std::string_view causeWord(Cause cause);
 
 // A cause with what it names; the fields that do not apply stay empty and are
-// not written, e.g. {.cause = Cause::Button, .button = "^"}.
+// not written, e.g. {.cause = Cause::Button, .button = "^"}. Every field of
+// the entries has a default initializer, so that an entry names only the
+// fields that apply without a missing-initializer warning.
 struct OrderCause {
     Cause cause = Cause::Tick;
-    std::string button;
-    std::string peer;
-    std::string nickname;
-    std::string safeStopCase;
+    std::string button{};
+    std::string peer{};
+    std::string nickname{};
+    std::string safeStopCase{};
 };
 
 // One byte ordered to the base's port; an empty refusal means it was written.
 struct PortOrder {
     std::uint8_t code = 0;
-    OrderCause why;
-    std::string refusal;
+    OrderCause why{};
+    std::string refusal{};
 };
 
 // An order a client station sent to its server ("192.168.1.20:6711"); an
 // empty failure means the server acknowledged it, in rttMs.
 struct RelayOrder {
     std::uint8_t code = 0;
-    OrderCause why;
-    std::string server;
-    std::string failure;
+    OrderCause why{};
+    std::string server{};
+    std::string failure{};
     double rttMs = 0;
 };
 
@@ -59,14 +61,14 @@ enum class ChatDirection : std::uint8_t { Sent, Received };
 // A chat line as it went out or as it was received; peer is "address[:port]".
 struct ChatLine {
     ChatDirection direction = ChatDirection::Sent;
-    std::string peer;
-    std::string nickname;
-    std::string text;
+    std::string peer{};
+    std::string nickname{};
+    std::string text{};
 };
 
 // A free event of the station: the journal opened, the stop guard armed...
 struct Note {
-    std::string text;
+    std::string text{};
 };
 
 using Entry = std::variant<PortOrder, RelayOrder, ChatLine, Note>;

@@ -82,6 +82,7 @@ template <class Step>
 void Journal::guarded(Step step) noexcept
 {
     try {
+        now_ = clock_.now();
         step();
     } catch (const std::exception &error) {
         noteOutcome(error.what());
@@ -91,25 +92,24 @@ void Journal::guarded(Step step) noexcept
 void Journal::record(const Entry &entry) noexcept
 {
     guarded([&] {
-        const Stamp now = clock_.now();
-        writeDueFold(now);
+        writeDueFold(now_);
         fields_.clear();
         const EntryShape shape = appendEntryFields(fields_, entry);
-        if (shape.foldable && repeatsRun(shape.kind, now)) {
-            foldIn(now, shape.rttMs);
+        if (shape.foldable && repeatsRun(shape.kind, now_)) {
+            foldIn(now_, shape.rttMs);
             return;
         }
         writeFold();
-        writeLine(shape.kind, now, fields_, shape.rttMs, nullptr);
+        writeLine(shape.kind, now_, fields_, shape.rttMs, nullptr);
         runKind_ = shape.foldable ? shape.kind : std::string_view();
         runFields_.swap(fields_);
-        runLastMs_ = now.monoMs;
+        runLastMs_ = now_.monoMs;
     });
 }
 
 void Journal::flushDue() noexcept
 {
-    guarded([&] { writeDueFold(clock_.now()); });
+    guarded([&] { writeDueFold(now_); });
 }
 
 void Journal::flush() noexcept
@@ -156,13 +156,16 @@ void Journal::writeLine(std::string_view kind, const Stamp &at, std::string_view
 
 void Journal::noteOutcome(const std::string &failure)
 {
-    const bool failed = !failure.empty();
-    lost_ += failed;
-    if (failed == failing_)
-        return;
-    failing_ = failed;
-    if (listener_)
-        listener_(failure);
+    const bool wasFailing = failing_;
+    if (!failure.empty()) {
+        ++lost_;
+        lastLossMs_ = now_.monoMs;
+        failing_ = true;
+    } else if (now_.monoMs - lastLossMs_ >= steadySpan.count()) {
+        failing_ = false;
+    }
+    if (failing_ != wasFailing && listener_)
+        listener_(failing_ ? failure : std::string());
 }
 
 std::string appendOnce(int fd, const Entry &entry)

@@ -54,8 +54,10 @@ public:
 
     // Told, once, why lines are being lost when a write first fails (a full
     // disk, a FIFO without reader or full, a short write), and with an empty
-    // reason once a line reaches the file again.
+    // reason at the first line that reaches the file steadySpan or more after
+    // the last line lost: a pipe that takes one line in two is told once.
     using FaultListener = std::function<void(const std::string &reason)>;
+    static constexpr std::chrono::milliseconds steadySpan{1000};
 
     // Appends to PATH, created 0644 if missing. Throws OpenError.
     explicit Journal(const std::string &path, FaultListener listener = {}, Clock &clock = systemClock());
@@ -74,6 +76,7 @@ public:
     std::uint64_t lostLines() const { return lost_; }
 
 private:
+    // Reads the clock, then runs STEP, catching what it throws.
     template <class Step>
     void guarded(Step step) noexcept;
     bool repeatsRun(std::string_view kind, const Stamp &now) const;
@@ -93,7 +96,9 @@ private:
     std::int64_t runLastMs_ = 0; // the last order of the run, folded or not
     std::optional<FoldedRun> fold_;
     std::string line_;
+    Stamp now_; // of the call being served
     bool failing_ = false;
+    std::int64_t lastLossMs_ = 0;
     std::uint64_t lost_ = 0;
 };
 
