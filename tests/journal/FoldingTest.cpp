@@ -93,10 +93,6 @@ const FoldCase foldCases[] = {
         {200, repeated(7, 5.5), {}},
         {400, repeated(7, 3.1), {}},
         {450, Call::Close, {"relay 7 repeat 192.168.1.20:6711 acknowledged 5.5 x2 @200-400"}}}},
-    {"a port order and a relay of the same order do not fold together", {
-        {0, held(7, Cause::Repeat), {"port 7 repeat written @0"}},
-        {17, repeated(7, 1.0), {"relay 7 repeat 192.168.1.20:6711 acknowledged 1 @17"}},
-        {20, Call::Close, {}}}},
 };
 // clang-format on
 

@@ -196,6 +196,7 @@ TEST_F(WriterToFifo, AReaderThatFallsBehindNeverHoldsTheWriterUp)
 {
     const FdHandle reader = openReader();
     journal::Journal journal(path(), listener(), clock);
+    ASSERT_TRUE(::fcntl(journal.fd(), F_GETFL) & O_NONBLOCK) << "the writes below would wait for the reader";
     constexpr int lines = 2000; // more than a pipe holds
     for (int i = 0; i < lines; ++i)
         journal.record(numbered("fast", i % 50));
