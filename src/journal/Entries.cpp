@@ -8,9 +8,11 @@ namespace journal {
 namespace {
 
 // clang-format off
+// The words of Cause, in its order.
 constexpr std::string_view causeWords[] = {
-    "activation", "button",    "keyboard",      "joystick",   "tick",           "relayed",
-    "safe-stop",  "link-watchdog", "station-hung", "stop-guard", "emergency-stop", "repeat",
+    "activation",   "button",     "keyboard",       "joystick",
+    "tick",         "relayed",    "safe-stop",      "link-watchdog",
+    "station-hung", "stop-guard", "emergency-stop", "repeat",
 };
 // clang-format on
 static_assert(std::size(causeWords) == std::size_t(Cause::Repeat) + 1, "one word for each cause");
