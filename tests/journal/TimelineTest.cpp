@@ -1,0 +1,84 @@
+#include "JournalFiles.h"
+
+#include "journal/Journal.h"
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+using journal::Cause;
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun timeline(const std::string &path)
+{
+    const std::string command = std::string("python3 ") + JOURNAL_TIMELINE + " '" + path + "' 2>&1";
+    std::FILE *pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Timeline : public JournalTest {};
+
+TEST_F(Timeline, ShowsEachEntryOfARealJournalWithItsGapAndCopesWithWhatItCannotRead)
+{
+    using journal::PortOrder, journal::RelayOrder, journal::ChatLine;
+    ManualClock clock;
+    const auto at = [&](std::int64_t ms, journal::Journal &journal, const journal::Entry &entry) {
+        clock.set(ms);
+        journal.record(entry);
+    };
+    {
+        journal::Journal journal(path(), {}, clock);
+        at(0, journal, journal::Note{"journal opened"});
+        at(20, journal, PortOrder{0, {.cause = Cause::Activation}, {}});
+        at(1500, journal, PortOrder{1, {.cause = Cause::Button, .button = "Connexion à la base"}, {}});
+        for (int frame = 0; frame < 90; ++frame)
+            at(3000 + frame * 1000 / 60, journal, held(7));
+        at(4500, journal, held(9, Cause::Tick));
+        at(5000, journal, refused(9, "No space left on device"));
+        at(6000, journal, PortOrder{8, {.cause = Cause::Relayed, .peer = "127.0.0.2", .nickname = "Tarvel_"}, {}});
+        at(7000, journal, RelayOrder{5, {.cause = Cause::Keyboard}, "192.168.1.20:6711", {}, 2.44});
+        at(7200, journal, RelayOrder{5, {.cause = Cause::Repeat}, "192.168.1.20:6711", "Connection refused", 0});
+        at(8000, journal, ChatLine{journal::ChatDirection::Received, "127.0.0.2:6712", "Tarvel_", "ça \"roule\""});
+    }
+    // A line cut by a short write, a kind of a later station, and a last line cut by a crash.
+    writeFile(path(), R"({"kind":"port","time":"2026-12-17T06:47:5)");
+    writeFile(path(), R"({"kind":"beep","time":"2026-12-17T06:47:56.000+01:00","mono_ms":5009000})"
+                      "\n");
+    writeFile(path(), R"({"kind":"beep","time":"2026-12-17T06:47:56.000+01:00","mono_ms":5009000,"pitch":440})"
+                      "\n");
+    writeFile(path(), R"({"kind":"port","time":"2026-12-17T06:47:5)");
+
+    const ToolRun run = timeline(path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, R"(2026-12-17 (UTC+01:00)
+06:47:47.000            note   journal opened
+06:47:47.020            port   0 démarrage   activation                         written
+06:47:48.500    +1.480  port   1 connexion   button "Connexion à la base"       written
+06:47:50.000    +1.500  port   7 à gauche    keyboard                           written
+06:47:50.016    +0.016  port   7 à gauche    keyboard                           written  x 60 until 06:47:51.000
+06:47:51.016    +0.016  port   7 à gauche    keyboard                           written  x 29 until 06:47:51.483
+06:47:51.500    +0.017  port   9 Stop !      tick                               written
+06:47:52.000    +0.500  port   9 Stop !      keyboard                           refused: No space left on device
+06:47:53.000    +1.000  port   8 à droite    relayed from 127.0.0.2 (Tarvel_)   written
+06:47:54.000    +1.000  relay  5 en haut     keyboard                           to 192.168.1.20:6711  acknowledged in 2.4 ms
+06:47:54.200    +0.200  relay  5 en haut     repeat                             to 192.168.1.20:6711  failed: Connection refused
+06:47:55.000            chat   received from 127.0.0.2:6712 as Tarvel_: "ça \"roule\""
+line 13: not a journal line: {"kind":"port","time":"2026-12-17T06:47:5{"kind":"beep","tim
+06:47:56.000            beep   (a kind this tool does not know) {"pitch": 440}
+line 15: cut short (41 bytes and no end of line): the writer ended while writing it
+)");
+}
+
+} // namespace
