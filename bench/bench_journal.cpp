@@ -18,7 +18,6 @@
 namespace {
 
 using namespace std::chrono;
-using journal::Cause;
 
 constexpr std::int64_t frameUs = 16'667; // 60 Hz
 constexpr int timerFrames = 15;          // the station's timer calls flushDue four times a second
@@ -50,7 +49,7 @@ private:
     std::filesystem::path path_;
 };
 
-journal::Entry held(std::uint8_t code, Cause cause) { return journal::PortOrder{code, {.cause = cause}}; }
+journal::Entry held(std::uint8_t code, OrderSource cause) { return journal::PortOrder{code, {.source = cause}}; }
 
 void reportPercentiles(benchmark::State &state, std::vector<double> &ns)
 {
@@ -89,13 +88,14 @@ void recordEachFrame(benchmark::State &state, EntryOfFrame entryOfFrame)
 
 void BM_RecordRepeat(benchmark::State &state)
 {
-    recordEachFrame(state, [](std::int64_t) { return held(7, Cause::Keyboard); });
+    recordEachFrame(state, [](std::int64_t) { return held(7, OrderSource::Keyboard); });
 }
 
 void BM_RecordNewLine(benchmark::State &state)
 {
-    recordEachFrame(state,
-                    [](std::int64_t frame) { return frame % 2 ? held(7, Cause::Keyboard) : held(9, Cause::Tick); });
+    recordEachFrame(state, [](std::int64_t frame) {
+        return frame % 2 ? held(7, OrderSource::Keyboard) : held(9, OrderSource::Tick);
+    });
 }
 
 // An hour of keyboard steering at 60 Hz: a direction held 1 to 6 s, then
@@ -114,7 +114,7 @@ void BM_JournalPerHourOfSteering(benchmark::State &state)
                 const int holdFrames = std::uniform_int_distribution<int>(60, 360)(random);
                 const int releaseFrames = std::uniform_int_distribution<int>(60, 240)(random);
                 for (int i = 0; i < holdFrames + releaseFrames && frame < hourFrames; ++i, ++frame) {
-                    journal.record(i < holdFrames ? held(code, Cause::Keyboard) : held(9, Cause::Tick));
+                    journal.record(i < holdFrames ? held(code, OrderSource::Keyboard) : held(9, OrderSource::Tick));
                     clock.nextFrame();
                     if (frame % timerFrames == 0)
                         journal.flushDue();

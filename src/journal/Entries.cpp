@@ -7,16 +7,6 @@ namespace journal {
 
 namespace {
 
-// clang-format off
-// The words of Cause, in its order.
-constexpr std::string_view causeWords[] = {
-    "activation",   "button",     "keyboard",       "joystick",
-    "tick",         "relayed",    "safe-stop",      "link-watchdog",
-    "station-hung", "stop-guard", "emergency-stop", "repeat",
-};
-// clang-format on
-static_assert(std::size(causeWords) == std::size_t(Cause::Repeat) + 1, "one word for each cause");
-
 void appendOptional(JsonFields &fields, std::string_view name, const std::string &value)
 {
     if (!value.empty())
@@ -25,11 +15,13 @@ void appendOptional(JsonFields &fields, std::string_view name, const std::string
 
 void appendOrder(JsonFields &fields, std::uint8_t code, const OrderCause &why)
 {
-    fields.integer("code", code).text("order", commandWord(code)).text("cause", causeWord(why.cause));
-    appendOptional(fields, "button", why.button);
+    fields.integer("code", code).text("order", commandWord(code)).text("cause", sourceKeyword(why.source));
+    if (why.source == OrderSource::Button)
+        appendOptional(fields, "button", why.detail);
     appendOptional(fields, "peer", why.peer);
     appendOptional(fields, "nickname", why.nickname);
-    appendOptional(fields, "case", why.safeStopCase);
+    if (why.source == OrderSource::SafeStop)
+        appendOptional(fields, "case", why.detail);
 }
 
 void appendResult(JsonFields &fields, const std::string &failure, std::string_view succeeded, std::string_view failed)
@@ -73,8 +65,6 @@ struct Appender {
 };
 
 } // namespace
-
-std::string_view causeWord(Cause cause) { return causeWords[std::size_t(cause)]; }
 
 EntryShape appendEntryFields(std::string &out, const Entry &entry)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/OrderCause.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,37 +9,6 @@
 #include <variant>
 
 namespace journal {
-
-// Why an order was given. The words the journal writes for them are in one
-// table (causeWord); the operators' tools read those words.
-enum class Cause : std::uint8_t {
-    Activation,    // code 0 at start
-    Button,        // a panel button: OrderCause::button names its caption
-    Keyboard,      // the frame tick, a direction held on the keyboard
-    Joystick,      // the frame tick, a direction held on the joystick
-    Tick,          // the frame tick with nothing held: its stop
-    Relayed,       // an order received from a client station: peer, nickname
-    SafeStop,      // --safe-stop: safeStopCase names the case ("focus-lost", ...)
-    LinkWatchdog,  // --link-timeout ran out
-    StationHung,   // the station stopped answering
-    StopGuard,     // the guard process, after the station's end
-    EmergencyStop, // the local stop key
-    Repeat,        // a client's periodic repeat of a held order
-};
-
-std::string_view causeWord(Cause cause);
-
-// A cause with what it names; the fields that do not apply stay empty and are
-// not written, e.g. {.cause = Cause::Button, .button = "^"}. Every field of
-// the entries has a default initializer, so that an entry names only the
-// fields that apply without a missing-initializer warning.
-struct OrderCause {
-    Cause cause = Cause::Tick;
-    std::string button{};
-    std::string peer{};
-    std::string nickname{};
-    std::string safeStopCase{};
-};
 
 // One byte ordered to the base's port; an empty refusal means it was written.
 struct PortOrder {

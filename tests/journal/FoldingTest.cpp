@@ -10,7 +10,6 @@
 
 namespace {
 
-using journal::Cause;
 using Lines = std::vector<std::string>;
 
 enum class Call { FlushDue, Flush, Close };
@@ -29,7 +28,7 @@ struct FoldCase {
 };
 
 const journal::Entry left = held(7);
-const journal::Entry stop = held(9, Cause::Tick);
+const journal::Entry stop = held(9, OrderSource::Tick);
 
 // clang-format off
 const FoldCase foldCases[] = {
@@ -67,7 +66,7 @@ const FoldCase foldCases[] = {
         {3000, Call::Close, {}}}},
     {"any field that differs is another order", {
         {0, left, {"port 7 keyboard written @0"}},
-        {17, held(7, Cause::Joystick), {"port 7 joystick written @17"}},
+        {17, held(7, OrderSource::Joystick), {"port 7 joystick written @17"}},
         {33, clicked(7, "<"), {"port 7 button < written @33"}},
         {50, clicked(7, "à gauche"), {"port 7 button à gauche written @50"}},
         {67, refused(7, "No space left on device"), {"port 7 keyboard refused No space left on device @67"}},

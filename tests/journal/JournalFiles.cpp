@@ -88,21 +88,21 @@ std::vector<std::uint8_t> portBytes(const std::vector<QJsonObject> &lines)
     return bytes;
 }
 
-journal::Entry held(std::uint8_t code, journal::Cause cause) { return journal::PortOrder{code, {.cause = cause}, {}}; }
+journal::Entry held(std::uint8_t code, OrderSource cause) { return journal::PortOrder{code, {.source = cause}, {}}; }
 
 journal::Entry clicked(std::uint8_t code, const std::string &caption)
 {
-    return journal::PortOrder{code, {.cause = journal::Cause::Button, .button = caption}, {}};
+    return journal::PortOrder{code, {.source = OrderSource::Button, .detail = caption}, {}};
 }
 
 journal::Entry refused(std::uint8_t code, const std::string &reason)
 {
-    return journal::PortOrder{code, {.cause = journal::Cause::Keyboard}, reason};
+    return journal::PortOrder{code, {.source = OrderSource::Keyboard}, reason};
 }
 
 journal::Entry repeated(std::uint8_t code, double rttMs)
 {
-    return journal::RelayOrder{code, {.cause = journal::Cause::Repeat}, "192.168.1.20:6711", {}, rttMs};
+    return journal::RelayOrder{code, {.source = OrderSource::Repeat}, "192.168.1.20:6711", {}, rttMs};
 }
 
 journal::Entry said(const std::string &text)

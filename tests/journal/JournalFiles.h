@@ -45,7 +45,7 @@ std::string summary(const QJsonObject &line);
 std::vector<std::uint8_t> portBytes(const std::vector<QJsonObject> &lines);
 
 // Entries of the kinds the station records.
-journal::Entry held(std::uint8_t code, journal::Cause cause = journal::Cause::Keyboard);
+journal::Entry held(std::uint8_t code, OrderSource cause = OrderSource::Keyboard);
 journal::Entry clicked(std::uint8_t code, const std::string &caption);
 journal::Entry refused(std::uint8_t code, const std::string &reason);
 journal::Entry repeated(std::uint8_t code, double rttMs);

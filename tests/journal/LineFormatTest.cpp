@@ -14,8 +14,6 @@
 
 namespace {
 
-using journal::Cause;
-
 std::string jsonString(std::string_view text)
 {
     std::string out;
@@ -99,19 +97,19 @@ TEST_F(LineFormat, EachKindIsOneObjectWithItsFieldsInTheOrderOperatorsReadThem)
         const char *kind;
         std::string fields; // after "kind", "time" and "mono_ms"
     } cases[] = {
-        {PortOrder{0, {.cause = Cause::Activation}, {}}, "port",
+        {PortOrder{0, {.source = OrderSource::Activation}, {}}, "port",
          R"("code":0,"order":"démarrage","cause":"activation","result":"written")"},
-        {PortOrder{5, {.cause = Cause::Button, .button = "^"}, {}}, "port",
+        {PortOrder{5, {.source = OrderSource::Button, .detail = "^"}, {}}, "port",
          R"("code":5,"order":"en haut","cause":"button","button":"^","result":"written")"},
-        {PortOrder{7, {.cause = Cause::Relayed, .peer = "127.0.0.2", .nickname = "Tarvel_"}, {}}, "port",
+        {PortOrder{7, {.source = OrderSource::Relayed, .peer = "127.0.0.2", .nickname = "Tarvel_"}, {}}, "port",
          R"("code":7,"order":"à gauche","cause":"relayed","peer":"127.0.0.2","nickname":"Tarvel_","result":"written")"},
-        {PortOrder{9, {.cause = Cause::SafeStop, .safeStopCase = "focus-lost"}, "No space left on device"}, "port",
+        {PortOrder{9, {.source = OrderSource::SafeStop, .detail = "focus-lost"}, "No space left on device"}, "port",
          R"("code":9,"order":"Stop !","cause":"safe-stop","case":"focus-lost","result":"refused",)"
          R"("reason":"No space left on device")"},
-        {RelayOrder{8, {.cause = Cause::Joystick}, "192.168.1.20:6711", {}, 2.44}, "relay",
+        {RelayOrder{8, {.source = OrderSource::Joystick}, "192.168.1.20:6711", {}, 2.44}, "relay",
          R"("code":8,"order":"à droite","cause":"joystick","server":"192.168.1.20:6711","result":"acknowledged",)"
          R"("rtt_ms":2.4)"},
-        {RelayOrder{9, {.cause = Cause::EmergencyStop}, "192.168.1.20:6711", "Connection refused", 0}, "relay",
+        {RelayOrder{9, {.source = OrderSource::EmergencyStop}, "192.168.1.20:6711", "Connection refused", 0}, "relay",
          R"("code":9,"order":"Stop !","cause":"emergency-stop","server":"192.168.1.20:6711","result":"failed",)"
          R"("reason":"Connection refused")"},
         {ChatLine{journal::ChatDirection::Received, "127.0.0.2:6712", "Tarvel_", "dit \"ok\"\n"}, "chat",

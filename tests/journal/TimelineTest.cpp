@@ -9,8 +9,6 @@
 
 namespace {
 
-using journal::Cause;
-
 struct ToolRun {
     int status;
     std::string out;
@@ -41,15 +39,16 @@ TEST_F(Timeline, ShowsEachEntryOfARealJournalWithItsGapAndCopesWithWhatItCannotR
     {
         journal::Journal journal(path(), {}, clock);
         at(0, journal, journal::Note{"journal opened"});
-        at(20, journal, PortOrder{0, {.cause = Cause::Activation}, {}});
-        at(1500, journal, PortOrder{1, {.cause = Cause::Button, .button = "Connexion à la base"}, {}});
+        at(20, journal, PortOrder{0, {.source = OrderSource::Activation}, {}});
+        at(1500, journal, PortOrder{1, {.source = OrderSource::Button, .detail = "Connexion à la base"}, {}});
         for (int frame = 0; frame < 90; ++frame)
             at(3000 + frame * 1000 / 60, journal, held(7));
-        at(4500, journal, held(9, Cause::Tick));
+        at(4500, journal, held(9, OrderSource::Tick));
         at(5000, journal, refused(9, "No space left on device"));
-        at(6000, journal, PortOrder{8, {.cause = Cause::Relayed, .peer = "127.0.0.2", .nickname = "Tarvel_"}, {}});
-        at(7000, journal, RelayOrder{5, {.cause = Cause::Keyboard}, "192.168.1.20:6711", {}, 2.44});
-        at(7200, journal, RelayOrder{5, {.cause = Cause::Repeat}, "192.168.1.20:6711", "Connection refused", 0});
+        at(6000, journal,
+           PortOrder{8, {.source = OrderSource::Relayed, .peer = "127.0.0.2", .nickname = "Tarvel_"}, {}});
+        at(7000, journal, RelayOrder{5, {.source = OrderSource::Keyboard}, "192.168.1.20:6711", {}, 2.44});
+        at(7200, journal, RelayOrder{5, {.source = OrderSource::Repeat}, "192.168.1.20:6711", "Connection refused", 0});
         at(8000, journal, ChatLine{journal::ChatDirection::Received, "127.0.0.2:6712", "Tarvel_", "ça \"roule\""});
     }
     // A line cut by a short write, a kind of a later station, and a last line cut by a crash.

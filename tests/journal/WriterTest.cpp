@@ -22,7 +22,6 @@
 
 namespace {
 
-using journal::Cause;
 using Told = std::vector<std::string>;
 
 // A process of its own running BODY, which returns its exit status.
@@ -245,7 +244,7 @@ TEST_F(Writer, AnExistingJournalIsAppendedToAndANewOneIsMadeReadableByAll)
     writeFile(path(), earlier);
     {
         journal::Journal journal(path(), {}, clock);
-        journal.record(held(9, Cause::Tick));
+        journal.record(held(9, OrderSource::Tick));
     }
     const std::string bytes = readFile(path());
     EXPECT_EQ(bytes.substr(0, earlier.size()), earlier);
@@ -286,9 +285,9 @@ TEST_F(Writer, TheStopGuardAppendsItsLineToTheDescriptorItInheritedAndNothingEls
     const std::int64_t before = monotonicMs();
     const pid_t guard = forkRunning([&] {
         const std::string written =
-            journal::appendOnce(journal.fd(), journal::PortOrder{9, {.cause = Cause::StopGuard}, {}});
-        const std::string refused =
-            journal::appendOnce(journal.fd(), journal::PortOrder{9, {.cause = Cause::StopGuard}, "Input/output error"});
+            journal::appendOnce(journal.fd(), journal::PortOrder{9, {.source = OrderSource::StopGuard}, {}});
+        const std::string refused = journal::appendOnce(
+            journal.fd(), journal::PortOrder{9, {.source = OrderSource::StopGuard}, "Input/output error"});
         ::_exit(written.empty() && refused.empty() ? 0 : 1);
         return 0;
     });
