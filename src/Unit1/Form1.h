@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <netinet/in.h>
+
 class ChatMemo;
 class LinkTimeout;
 class OrderRepeater;
@@ -29,9 +31,11 @@ class QRadioButton;
 // state in its controls; `Connected` is the only flag of its own.
 class TForm1 : public QWidget {
 public:
-    // The message server listens on `listenPort`; messages go to `serverPort`.
+    // The message server listens on `listenPort` of `listenAddress` (network
+    // byte order; every address by default); messages go to `serverPort`.
     explicit TForm1(const QString &portDescription, quint16 listenPort = wire::stationPort,
-                    quint16 serverPort = wire::stationPort, QWidget *parent = nullptr);
+                    quint16 serverPort = wire::stationPort, in_addr_t listenAddress = INADDR_ANY,
+                    QWidget *parent = nullptr);
 
     TDXDraw *DXDraw = nullptr;
     TDXImageList *DXImageList = nullptr;
@@ -118,7 +122,7 @@ private:
     void setConnectedControlsEnabled(bool connected);
     void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
-    void createNetworkComponents(quint16 listenPort, quint16 serverPort);
+    void createNetworkComponents(quint16 listenPort, in_addr_t listenAddress, quint16 serverPort);
     void steer(const std::function<void(std::uint8_t)> &order);
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     void safeStopOnDeactivation(Qt::ApplicationState state);

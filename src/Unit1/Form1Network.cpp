@@ -14,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
+void TForm1::createNetworkComponents(quint16 listenPort, in_addr_t listenAddress, quint16 serverPort)
 {
     chatMemo_ = new ChatMemo(*Memo1);
     NMMsg = new TNMMsg(this);
@@ -22,7 +22,7 @@ void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
     NMMsg->OnMessageSent = [this] { NMMsgMessageSent(); };
     NMMsg->OnInvalidHost = [this](bool &handled) { NMMsgInvalidHost(handled); };
     NMMsg->OnConnectionFailed = [this] { NMMsgConnectionFailed(); };
-    NMMSGServ = new TNMMSGServ(listenPort, this);
+    NMMSGServ = new TNMMSGServ(listenPort, listenAddress, this);
     NMMSGServ->OnMSG = [this](QObject *sender, const QString &from, const QString &text) {
         NMMSGServMSG(sender, from, text);
     };

@@ -20,7 +20,11 @@ class ServedConnection : public QObject {
 public:
     ServedConnection(FdHandle socket, const sockaddr_in &peer);
 
+    // As text, for the lines that name the peer.
     QString peerAddress() const;
+    // In network byte order, for AllowList::allows and RefusalLog: a check on
+    // every message that makes no text.
+    in_addr_t peerIpv4() const { return peer_.s_addr; }
 
 private:
     friend class TNMMSGServ; // the server's lock guards the socket and the serving state
