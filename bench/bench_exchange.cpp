@@ -3,7 +3,10 @@
 // alone, with a handler that does what the station's does short of the
 // window; and two minimal servers, one that starts a thread per connection
 // and one with a pool of threads. The same plain client, batches that take
-// turns between the servers, and the median time per exchange of each.
+// turns between the servers, and the median time per exchange of each. The
+// station's server alone runs twice, the second time with the allow list's
+// check first in its handler, as a station given --allow makes it on every
+// message (sixteen entries, the client's last).
 //   bench_exchange [ROUNDS [BATCH]]
 // Under Xvfb with QT_QPA_PLATFORM=xcb the station draws to a real X server.
 
@@ -11,9 +14,11 @@
 #include "app/TApplication.h"
 #include "base/PortBackend.h"
 #include "base/SendToBase.h"
+#include "bench/AllowLists.h"
 #include "bench/ReferenceServers.h"
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
+#include "net/ServedConnection.h"
 #include "net/SocketIo.h"
 #include "net/TNMMSGServ.h"
 #include "net/WireFormat.h"
@@ -100,6 +105,14 @@ void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg
         SendToBase(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
 }
 
+const AllowList sixteenNetworks = allowListEndingWithLoopback(16);
+
+void handleIfAllowed(QObject *sender, const QString &sFrom, const QString &sMsg)
+{
+    if (sixteenNetworks.allows(static_cast<ServedConnection *>(sender)->peerIpv4()))
+        handleAsTheStationDoes(sender, sFrom, sMsg);
+}
+
 void report(const Message &message, const std::vector<Target> &targets, const std::vector<std::vector<double>> &times)
 {
     std::printf("%s (%zu batches each):\n", message.what, times.front().size());
@@ -142,11 +155,14 @@ int main(int argc, char **argv)
     aloneAnchor.moveToThread(&aloneThread);
     aloneThread.start();
     std::unique_ptr<TNMMSGServ> alone;
+    std::unique_ptr<TNMMSGServ> checked;
     QMetaObject::invokeMethod(
         &aloneAnchor,
         [&] {
             alone = std::make_unique<TNMMSGServ>(0);
             alone->OnMSG = handleAsTheStationDoes;
+            checked = std::make_unique<TNMMSGServ>(0);
+            checked->OnMSG = handleIfAllowed;
         },
         Qt::BlockingQueuedConnection);
     const ThreadPerConnectionServer threadPerConnection;
@@ -155,6 +171,7 @@ int main(int argc, char **argv)
     const std::vector<Target> targets = {
         {"station window", station.NMMSGServ->listeningPort()},
         {"station's server alone", alone->listeningPort()},
+        {"same, with --allow's check", checked->listeningPort()},
         {"thread per connection", threadPerConnection.port()},
         {"pooled", pooled.port()},
     };
@@ -172,7 +189,12 @@ int main(int argc, char **argv)
     const int status = app.exec();
     client.join();
     QMetaObject::invokeMethod(
-        &aloneAnchor, [&] { alone.reset(); }, Qt::BlockingQueuedConnection);
+        &aloneAnchor,
+        [&] {
+            alone.reset();
+            checked.reset();
+        },
+        Qt::BlockingQueuedConnection);
     aloneThread.quit();
     aloneThread.wait();
     setBasePort(nullptr);

@@ -1,5 +1,8 @@
 // One message exchange on loopback through the message client and server,
-// against the same bytes moved by plain blocking sockets, in the same run.
+// against the same bytes moved by plain blocking sockets, in the same run;
+// and the allow list's check, which a server given --allow makes on every
+// message.
+#include "bench/AllowLists.h"
 #include "net/ESockError.h"
 #include "net/SocketIo.h"
 #include "net/TNMMSGServ.h"
@@ -143,6 +146,19 @@ void BM_SixteenClients(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SixteenClients)->Threads(16)->UseRealTime();
+
+// The peer matches the last entry only: the most a check costs.
+void BM_Allows(benchmark::State &state)
+{
+    const AllowList list = allowListEndingWithLoopback(int(state.range(0)));
+    in_addr_t peer = htonl(INADDR_LOOPBACK);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(peer);
+        benchmark::DoNotOptimize(list.allows(peer));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Allows)->Arg(1)->Arg(4)->Arg(16);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 # Minimal servers of the same protocol, and the net tests' plain sockets, to
 # measure the station against.
-add_library(reference_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/ReferenceServers.h
+add_library(reference_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/ReferenceServers.h ${CMAKE_CURRENT_LIST_DIR}/AllowLists.h
   ${CMAKE_CURRENT_LIST_DIR}/ReferenceServers.cpp
   ${PROJECT_SOURCE_DIR}/tests/net/PlainSockets.h ${PROJECT_SOURCE_DIR}/tests/net/PlainSockets.cpp)
 target_include_directories(reference_servers PUBLIC ${PROJECT_SOURCE_DIR})

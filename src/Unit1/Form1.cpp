@@ -77,7 +77,8 @@ std::vector<QWidget *> tabChain(const TForm1 &form)
 
 int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outerSize / 2; }
 
-TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, QWidget *parent)
+TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, in_addr_t listenAddress,
+               QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
@@ -88,7 +89,7 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     move(192, 107);
     buildControls();
     createComponents();
-    createNetworkComponents(listenPort, serverPort);
+    createNetworkComponents(listenPort, listenAddress, serverPort);
     if (NMMSGServ->listeningPort() == 0) // a second copy on this machine, say: nothing can reach it
         title_.listenFault = QString::fromUtf8("messages non reçus : pas d'écoute sur le port %1").arg(listenPort);
     stopPolicy_ = new StopPolicy(*this, StopPolicy::Clock::now, this);

@@ -3,6 +3,8 @@
 #include "Unit1/StationTitle.h"
 #include "base/OrderCause.h"
 #include "base/SendToBase.h"
+#include "net/AllowList.h"
+#include "net/RefusalLog.h"
 #include "net/WireFormat.h"
 #include "safety/StopPolicy.h"
 
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include <netinet/in.h>
 
 class ChatMemo;
 class ServedConnection;
@@ -38,9 +42,11 @@ class QRadioButton;
 // through the Station methods at the end.
 class TForm1 : public QWidget, private StopPolicy::Station {
 public:
-    // The message server listens on `listenPort`; messages go to `serverPort`.
+    // The message server listens on `listenPort` of `listenAddress` (network
+    // byte order; every address by default); messages go to `serverPort`.
     explicit TForm1(const QString &portDescription, quint16 listenPort = wire::stationPort,
-                    quint16 serverPort = wire::stationPort, QWidget *parent = nullptr);
+                    quint16 serverPort = wire::stationPort, in_addr_t listenAddress = INADDR_ANY,
+                    QWidget *parent = nullptr);
 
     TDXDraw *DXDraw = nullptr;
     TDXImageList *DXImageList = nullptr;
@@ -110,6 +116,8 @@ public:
     void ShowPortFault(const QString &reason);
     // Why the station runs without a port, for the title; empty: it has one.
     void SetPortNote(const QString &note);
+    // As a server, whose orders to act on; the empty list, as at start: every peer's.
+    void SetAllowList(AllowList allowed);
 
     // The operator's stop, from the stop key wherever the focus is: stop on
     // this station's port, one stop relayed by a client, and a server's
@@ -136,7 +144,7 @@ private:
     void setConnectedControlsEnabled(bool connected);
     void setControlEnabled(QWidget *control, bool enabled);
     void createComponents();
-    void createNetworkComponents(quint16 listenPort, quint16 serverPort);
+    void createNetworkComponents(quint16 listenPort, in_addr_t listenAddress, quint16 serverPort);
     void steer(const std::function<void(std::uint8_t, const OrderCause &)> &order);
     bool editHasFocus() const;
     OrderSource heldBy(const SteeringCase &held) const;
@@ -174,6 +182,8 @@ private:
     StopPolicy *stopPolicy_ = nullptr;
     std::optional<BaseOrderListening> titleFollowsPort_;
     bool quietSend_ = false; // a send of the policy's: no memo line
+    AllowList allowList_;
+    RefusalLog refusals_;
     bool activated_ = false;
     bool shown_ = false;
     // Set when an error ended a tick: the timer then stays paused until the

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
+void TForm1::createNetworkComponents(quint16 listenPort, in_addr_t listenAddress, quint16 serverPort)
 {
     chatMemo_ = new ChatMemo(*Memo1);
     NMMsg = new TNMMsg(this);
@@ -26,7 +26,7 @@ void TForm1::createNetworkComponents(quint16 listenPort, quint16 serverPort)
     NMMsg->OnMessageSent = [this] { NMMsgMessageSent(); };
     NMMsg->OnInvalidHost = [this](bool &handled) { NMMsgInvalidHost(handled); };
     NMMsg->OnConnectionFailed = [this] { NMMsgConnectionFailed(); };
-    NMMSGServ = new TNMMSGServ(listenPort, this);
+    NMMSGServ = new TNMMSGServ(listenPort, listenAddress, this);
     NMMSGServ->OnMSG = [this](QObject *sender, const QString &from, const QString &text) {
         NMMSGServMSG(sender, from, text);
     };
@@ -131,26 +131,39 @@ void TForm1::NMMsgConnectionFailed()
         chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed..."));
 }
 
+// A peer that the allow list leaves out is answered as any other (the reply
+// has gone before this runs) but it drives nothing: its orders are refused
+// and its chat lines are shown marked with its address, so that a nickname
+// copied from the real client's shows where it really comes from. Nor does
+// it keep the link of the client that drives alive.
 void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg)
 {
     const auto *connection = qobject_cast<const ServedConnection *>(Sender);
-    if (connection)
-        stopPolicy_->heard(connection->peerIPv4());
+    const bool allowed = !connection || allowList_.allows(connection->peerIpv4());
+    if (connection && allowed)
+        stopPolicy_->heard(connection->peerIpv4());
     if (!isCommandMessage(sMsg)) {
-        chatMemo_->append(chatLine(sFrom, sMsg));
+        const QString line = chatLine(sFrom, sMsg);
+        chatMemo_->append(allowed ? line : QStringLiteral("[%1] ").arg(connection->peerAddress()) + line);
         return;
     }
-    if (servesClient())
-        if (const auto code = receivedCommandCode(sMsg))
-            handleReceivedOrder(connection, sFrom, *code);
+    if (!servesClient())
+        return;
+    if (!allowed) {
+        refuseOrder(QString::fromUtf8("Ordre refusé de %1 (%2)").arg(connection->peerAddress(), sFrom),
+                    connection->peerIpv4());
+        return;
+    }
+    if (const auto code = receivedCommandCode(sMsg))
+        handleReceivedOrder(connection, sFrom, *code);
 }
 
 // A stop is always obeyed. A move is not while the operator's stop locks the
 // client out, nor when it is stale after the station stopped the base by
-// itself (StopPolicy::judgeMove); the memo says so once per burst.
+// itself (StopPolicy::judgeMove).
 void TForm1::handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code)
 {
-    const quint32 peer = connection ? connection->peerIPv4() : 0;
+    const quint32 peer = connection ? connection->peerIpv4() : 0;
     const QString address = connection ? connection->peerAddress() : QStringLiteral("?");
     if (isMovingCode(code)) {
         const auto acceptedAt = connection ? connection->acceptedAt() : StopPolicy::Clock::now();
@@ -170,10 +183,14 @@ void TForm1::handleReceivedOrder(const ServedConnection *connection, const QStri
     stopPolicy_->receivedOrderWritten(peer, sFrom, code);
 }
 
-// Said in the memo and on standard error: the operator of a locked server
-// sees that its client still tries to move the base.
-void TForm1::refuseOrder(const QString &line, quint32 /*peer*/)
+// In the memo and on standard error, once per peer and burst: a peer that
+// floods refused orders cannot flood the operator's view with them.
+void TForm1::refuseOrder(const QString &line, quint32 peer)
 {
+    if (!refusals_.shouldSay(peer, RefusalLog::Clock::now()))
+        return;
     chatMemo_->append(line);
     logLine("%s", line.toUtf8().constData());
 }
+
+void TForm1::SetAllowList(AllowList allowed) { allowList_ = std::move(allowed); }

@@ -2,12 +2,10 @@
 
 #include "base/CommandCodes.h"
 #include "base/SendToBase.h"
+#include "net/Ipv4Address.h"
 #include "net/TNMMsg.h"
 
-#include <QHostAddress>
 #include <QLineEdit>
-
-#include <arpa/inet.h>
 
 namespace {
 
@@ -15,8 +13,6 @@ namespace {
 // seconds, and a title that changed at every frame would cost the window
 // manager and a screen reader a redraw and a new line each time.
 constexpr int titlePeriodMs = 250;
-
-QString addressText(quint32 networkOrder) { return QHostAddress(ntohl(networkOrder)).toString(); }
 
 } // namespace
 
@@ -47,7 +43,7 @@ void TForm1::updateTitle()
     title_.locked = stopPolicy_->locked();
     title_.driver.reset();
     if (const auto &driver = stopPolicy_->driver())
-        title_.driver = StationTitleState::Driver{driver->nickname, addressText(driver->peer), driver->lastHeard};
+        title_.driver = StationTitleState::Driver{driver->nickname, ipv4Text(driver->peer), driver->lastHeard};
     if (relaysToServer()) {
         if (!title_.link)
             title_.link.emplace();

@@ -2,6 +2,7 @@
 
 #include "Unit1/Layout.h"
 #include "cli/CommandLine.h"
+#include "net/Ipv4Address.h"
 
 #include <QCommandLineParser>
 
@@ -82,6 +83,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("listen-port"),
         QStringLiteral("TCP port this station's message server listens on (%1).").arg(defaultPort), QStringLiteral("N"),
         defaultPort);
+    const QCommandLineOption listenAddress(
+        QStringLiteral("listen-address"),
+        QStringLiteral("The one IPv4 address of this machine the message server listens on, such as 127.0.0.1 "
+                       "or the address on the robot's network (every address by default)."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption allow(
+        QStringLiteral("allow"),
+        QStringLiteral("As a server, act only on orders from these IPv4 addresses or networks, separated by commas "
+                       "(192.168.1.20,10.0.0.0/8); the option may be given again. A network's host bits must be 0. "
+                       "Orders from every peer by default."),
+        QStringLiteral("ADDRESS[/BITS][,...]"));
     const QCommandLineOption serverPort(
         QStringLiteral("server-port"),
         QStringLiteral("TCP port of the server station messages go to (%1).").arg(defaultPort), QStringLiteral("N"),
@@ -106,7 +118,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                                         "otherwise no limit).")
                                              .arg(safeStopSendTimeoutMs),
                                          QStringLiteral("MS"));
-    parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, sendTimeout, printLayout});
+    parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, linkTimeout,
+                       sendTimeout, printLayout});
     parser.addOptions(hiddenQtOptions());
 
     if (!parser.parse(arguments))
@@ -130,6 +143,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("bad --server-port '%1' (expected 1 to 65535)").arg(parser.value(serverPort)));
     options.listenPort = *listen;
     options.serverPort = *server;
+    if (parser.isSet(listenAddress)) {
+        const std::optional<in_addr_t> address = parseIpv4(parser.value(listenAddress));
+        if (!address)
+            return failure(QStringLiteral("bad --listen-address '%1' (expected an IPv4 address such as 127.0.0.1)")
+                               .arg(parser.value(listenAddress)));
+        options.listenAddress = *address;
+    }
+    ParsedAllowList allowed = AllowList::parse(parser.values(allow));
+    if (!allowed.list)
+        return failure(QStringLiteral("bad --allow %1").arg(allowed.error));
+    options.allow = std::move(*allowed.list);
     options.safeStop = parser.isSet(safeStop);
     options.sendTimeoutMs = options.safeStop ? safeStopSendTimeoutMs : 0;
     ParsedCommandLine failed;

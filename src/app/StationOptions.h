@@ -1,11 +1,14 @@
 #pragma once
 
+#include "net/AllowList.h"
 #include "net/WireFormat.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include <netinet/in.h>
 
 // What the command line may set; everything else comes from the window's layout.
 // A send bounded by the safe stop waits no longer than this by default.
@@ -14,6 +17,8 @@ inline constexpr int safeStopSendTimeoutMs = 1000;
 struct StationOptions {
     QString portSpec = QStringLiteral("auto");
     quint16 listenPort = wire::stationPort;
+    in_addr_t listenAddress = INADDR_ANY; // network byte order; INADDR_ANY: every address of this machine
+    AllowList allow;                      // whose orders a server acts on; empty: every peer's
     quint16 serverPort = wire::stationPort;
     bool safeStop = false;
     int linkTimeoutMs = 0; // 0: none

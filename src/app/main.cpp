@@ -7,6 +7,8 @@
 #include "base/SendToBase.h"
 #include "cli/CommandLine.h"
 #include "net/DescriptorLimit.h"
+#include "net/Ipv4Address.h"
+#include "net/ListenAddress.h"
 #include "net/TNMMsg.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
@@ -30,11 +32,16 @@ QStringList argumentList(int argc, char **argv)
 int main(int argc, char **argv)
 {
     cli::treatBrokenPipesAsErrors();
-    // Options and the port are settled before any window opens, so a bad
-    // command line fails at once, also without a display.
+    // Options, the address to listen on and the port are settled before any
+    // window opens, so a bad command line fails at once, also without a display.
     const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));
     if (!parsed.options)
         return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
+    if (const auto why = whyCannotListenOn(parsed.options->listenAddress)) {
+        logLine("cannot listen on --listen-address %s: %s",
+                ipv4Text(parsed.options->listenAddress).toUtf8().constData(), why->c_str());
+        return cli::usageErrorStatus;
+    }
     PortOpenResult port;
     try {
         port = openPort(parsed.options->portSpec.toStdString());
@@ -57,9 +64,10 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
 
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
-                parsed.options->serverPort);
+                parsed.options->serverPort, parsed.options->listenAddress);
     form.SetSafeStop(parsed.options->safeStop);
     form.SetLinkTimeout(parsed.options->linkTimeoutMs);
+    form.SetAllowList(parsed.options->allow);
     form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
     if (!port.warning.empty())
         form.SetPortNote(QStringLiteral("pas de port parallèle utilisable"));

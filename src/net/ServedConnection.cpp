@@ -1,6 +1,6 @@
 #include "net/ServedConnection.h"
 
-#include <arpa/inet.h>
+#include "net/Ipv4Address.h"
 
 ServedConnection::ServedConnection(FdHandle socket, const sockaddr_in &peer)
     : socket_(std::move(socket)), peer_(peer.sin_addr)
@@ -8,9 +8,4 @@ ServedConnection::ServedConnection(FdHandle socket, const sockaddr_in &peer)
 }
 
 // Made on demand: most handlers never ask, and accepting stays short.
-QString ServedConnection::peerAddress() const
-{
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &peer_, text, sizeof text);
-    return QString::fromLatin1(text);
-}
+QString ServedConnection::peerAddress() const { return ipv4Text(peer_.s_addr); }

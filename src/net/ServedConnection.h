@@ -20,9 +20,11 @@ class ServedConnection : public QObject {
 public:
     ServedConnection(FdHandle socket, const sockaddr_in &peer);
 
+    // As text, for the lines that name the peer.
     QString peerAddress() const;
-    // The peer's IPv4 address in network byte order, as the socket gives it.
-    quint32 peerIPv4() const { return peer_.s_addr; }
+    // In network byte order, for AllowList::allows and RefusalLog: a check on
+    // every message that makes no text.
+    in_addr_t peerIpv4() const { return peer_.s_addr; }
     // When the connection was accepted: a message read on it is no younger.
     std::chrono::steady_clock::time_point acceptedAt() const { return acceptedAt_; }
 

@@ -2,6 +2,7 @@
 
 #include "net/DescriptorLimit.h"
 #include "net/ESockError.h"
+#include "net/Ipv4Address.h"
 #include "net/MessageReader.h"
 #include "net/ServedConnection.h"
 #include "net/SocketIo.h"
@@ -53,11 +54,11 @@ struct TNMMSGServ::HandOver {
     bool failed = false;
 };
 
-TNMMSGServ::TNMMSGServ(quint16 port, QObject *parent)
+TNMMSGServ::TNMMSGServ(quint16 port, in_addr_t address, QObject *parent)
     : QObject(parent), servedCap_(servedConnectionCap()),
       workers_(keptWorkers, "msg-server", [this] { wakeUp_.raise(); })
 {
-    listen(port);
+    listen(port, address);
 }
 
 TNMMSGServ::~TNMMSGServ()
@@ -68,14 +69,14 @@ TNMMSGServ::~TNMMSGServ()
     reapFinished();
 }
 
-void TNMMSGServ::listen(quint16 port)
+void TNMMSGServ::listen(quint16 port, in_addr_t address)
 {
     FdHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     const int on = 1;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = address;
     socklen_t size = sizeof local;
     if (!listener.isOpen() || ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::bind(listener.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
@@ -83,8 +84,8 @@ void TNMMSGServ::listen(quint16 port)
         || ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
         // Another copy on this machine may hold the port; the client side still works.
         const QString reason = socketErrorText(winsockNumberForErrno(errno));
-        std::fprintf(stderr, "Serveur de messages : pas d'écoute sur le port %u (%s)\n", unsigned(port),
-                     reason.toUtf8().constData());
+        std::fprintf(stderr, "Serveur de messages : pas d'écoute sur %s, port %u (%s)\n",
+                     ipv4Text(address).toUtf8().constData(), unsigned(port), reason.toUtf8().constData());
         return;
     }
     listener_ = std::move(listener);

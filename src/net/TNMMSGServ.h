@@ -27,7 +27,8 @@ class TNMMSGServ : public QObject {
     Q_OBJECT
 
 public:
-    explicit TNMMSGServ(quint16 port = wire::stationPort, QObject *parent = nullptr);
+    // Listens on `address` (network byte order), by default every address of this machine.
+    explicit TNMMSGServ(quint16 port = wire::stationPort, in_addr_t address = INADDR_ANY, QObject *parent = nullptr);
     // Cancels the connections still served and waits for their workers.
     ~TNMMSGServ() override;
 
@@ -42,7 +43,7 @@ public:
 private:
     struct HandOver;
 
-    void listen(quint16 port);
+    void listen(quint16 port, in_addr_t address);
     void acceptPending();
     void makeRoom();
     void pauseAccepting(int ms);

@@ -2,6 +2,7 @@
 
 #include "base/CommandCodes.h"
 #include "base/SendToBase.h"
+#include "net/Ipv4Address.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
 
@@ -31,12 +32,6 @@ bool latchedMove()
 {
     const auto latched = latchedBaseOrder();
     return latched && isMovingCode(latched->code);
-}
-
-QString addressText(quint32 networkOrder)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(&networkOrder);
-    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
 }
 
 } // namespace
@@ -235,9 +230,8 @@ void StopPolicy::noteSharedDriving(quint32 peer, const QString &nickname, Clock:
     }
     if (otherDriver_->peer == peer || std::exchange(sharedDrivingSaid_, true))
         return;
-    station_.showMemoLine(
-        QString::fromUtf8("Deux clients commandent la base : %1 (%2), %3 (%4)")
-            .arg(otherDriver_->nickname, addressText(otherDriver_->peer), nickname, addressText(peer)));
+    station_.showMemoLine(QString::fromUtf8("Deux clients commandent la base : %1 (%2), %3 (%4)")
+                              .arg(otherDriver_->nickname, ipv4Text(otherDriver_->peer), nickname, ipv4Text(peer)));
 }
 
 void StopPolicy::lockOut()

@@ -3,6 +3,8 @@
 #include "app/StationOptions.h"
 #include "ProjectVersion.h"
 
+#include <arpa/inet.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,8 +84,8 @@ TEST(StationOptions, HelpListsTheStationsOptionsAndVersionIsTheProjects)
         EXPECT_FALSE(help.options);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_TRUE(help.output.startsWith("Usage: basestation [options]\n")) << help.output.toStdString();
-        for (const char *own : {"--port", "--listen-port", "--server-port", "--safe-stop", "--link-timeout",
-                                "--send-timeout", "--print-layout", "--version"})
+        for (const char *own : {"--port", "--listen-port", "--listen-address", "--allow", "--server-port",
+                                "--safe-stop", "--link-timeout", "--send-timeout", "--print-layout", "--version"})
             EXPECT_TRUE(help.output.contains(own)) << own;
         // Qt's options are documented with Qt, not in the station's help.
         EXPECT_FALSE(help.output.contains("platform")) << help.output.toStdString();
@@ -130,6 +132,50 @@ TEST(StationOptions, PrintLayoutPrintsTheCentresAndExits)
     EXPECT_EQ(parsed.exitCode, 0);
     EXPECT_TRUE(parsed.output.startsWith(QStringLiteral("DXDraw 240 205\n")));
     EXPECT_TRUE(parsed.output.contains(QStringLiteral("\nButton1 668 44\n")));
+}
+
+in_addr_t ipv4(const char *text)
+{
+    in_addr address{};
+    EXPECT_EQ(::inet_pton(AF_INET, text, &address), 1) << text;
+    return address.s_addr;
+}
+
+void expectRefused(const QStringList &arguments, const QString &message)
+{
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const ParsedCommandLine parsed = parse(arguments);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exitCode, 2);
+    EXPECT_EQ(parsed.output.section('\n', 0, 0).toStdString(), ("basestation: " + message).toStdString());
+}
+
+TEST(StationOptions, TheListenAddressIsEveryAddressUnlessGivenAsADottedQuad)
+{
+    EXPECT_EQ(parse({}).options->listenAddress, htonl(INADDR_ANY));
+    EXPECT_EQ(parse({"--listen-address", "127.0.0.2"}).options->listenAddress, ipv4("127.0.0.2"));
+    EXPECT_EQ(parse({"--listen-address=192.168.1.20"}).options->listenAddress, ipv4("192.168.1.20"));
+    for (const char *bad : {"localhost", "127.1", "127.0.0.256", "010.0.0.1", "::1", ""})
+        expectRefused(
+            {"--listen-address", bad},
+            QStringLiteral("bad --listen-address '%1' (expected an IPv4 address such as 127.0.0.1)").arg(bad));
+}
+
+TEST(StationOptions, AllowGivenAgainAndAgainAddsToOneListAndABadItemIsNamed)
+{
+    const AllowList everyone = parse({}).options->allow;
+    EXPECT_TRUE(everyone.allows(ipv4("192.0.2.7")));
+
+    const AllowList some = parse({"--allow", "10.0.0.0/8,192.168.1.20", "-allow=127.0.0.3"}).options->allow;
+    for (const char *allowed : {"10.1.2.3", "192.168.1.20", "127.0.0.3"})
+        EXPECT_TRUE(some.allows(ipv4(allowed))) << allowed;
+    for (const char *refused : {"11.0.0.0", "192.168.1.21", "127.0.0.1"})
+        EXPECT_FALSE(some.allows(ipv4(refused))) << refused;
+
+    expectRefused({"--allow", "10.0.0.0/8", "--allow", "10.0.0.300/8"},
+                  "bad --allow '10.0.0.300/8': '10.0.0.300' is not an IPv4 address (four numbers 0 to 255, as "
+                  "192.168.1.20; no host names)");
+    expectRefused({"--allow="}, "bad --allow '': an empty item (give an address or a network)");
 }
 
 } // namespace

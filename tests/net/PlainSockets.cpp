@@ -15,21 +15,27 @@
 
 namespace plain {
 
-sockaddr_in loopback(quint16 port)
+sockaddr_in loopback(quint16 port, const char *address)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address, &socketAddress.sin_addr) != 1)
+        ADD_FAILURE() << "not an IPv4 address: " << address;
+    return socketAddress;
 }
 
-FdHandle connectTo(quint16 port)
+FdHandle connectTo(quint16 port, const char *to, const char *from)
 {
     FdHandle fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in address = loopback(port);
+    if (from) {
+        const sockaddr_in source = loopback(0, from);
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0)
+            ADD_FAILURE() << "bind to " << from << ": " << std::strerror(errno);
+    }
+    const sockaddr_in address = loopback(port, to);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        ADD_FAILURE() << "connect: " << std::strerror(errno);
+        ADD_FAILURE() << "connect to " << to << ": " << std::strerror(errno);
     return fd;
 }
 

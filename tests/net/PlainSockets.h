@@ -13,9 +13,12 @@
 // The other copy, written with nothing but blocking sockets, to check ours against.
 namespace plain {
 
-// 127.0.0.1 at `port`.
-sockaddr_in loopback(quint16 port);
-FdHandle connectTo(quint16 port);
+// `address` at `port`: 127.0.0.1 unless told, or any other address of
+// 127.0.0.0/8, which is all this machine's.
+sockaddr_in loopback(quint16 port, const char *address = "127.0.0.1");
+// A connection to `to` at `port`, from `from` when given (else from the
+// system's choice).
+FdHandle connectTo(quint16 port, const char *to = "127.0.0.1", const char *from = nullptr);
 // Reads until the peer closes or resets; what has arrived by then.
 QByteArray readAll(int fd);
 void writeBytes(int fd, const QByteArray &bytes);

@@ -1,3 +1,4 @@
+#include "net/ListenAddress.h"
 #include "net/ServedConnection.h"
 #include "net/TNMMSGServ.h"
 #include "tests/net/PlainSockets.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -487,6 +489,79 @@ TEST(ServerListening, APortAlreadyTakenLeavesTheServerSilentAndNotListening)
     const FdHandle holder = plain::listenOnLoopback(taken);
     TNMMSGServ second(taken);
     EXPECT_EQ(second.listeningPort(), 0);
+}
+
+in_addr_t ipv4(const char *text)
+{
+    in_addr address{};
+    EXPECT_EQ(::inet_pton(AF_INET, text, &address), 1) << text;
+    return address.s_addr;
+}
+
+// One command from `from` (the system's choice when null) to `to`; the reply.
+QByteArray exchangeBetween(const char *from, const char *to, quint16 port)
+{
+    FdHandle fd = plain::connectTo(port, to, from);
+    plain::writeBytes(fd.get(), plain::message("A", "COM::5"));
+    ::shutdown(fd.get(), SHUT_WR);
+    return plain::readAll(fd.get());
+}
+
+struct SenderSeen {
+    QString text;
+    in_addr_t number;
+};
+
+// Keeps what the handler is told of each message's sender.
+void recordSenders(TNMMSGServ &server, std::vector<SenderSeen> &seen)
+{
+    server.OnMSG = [&seen](QObject *sender, const QString &, const QString &) {
+        const auto *connection = qobject_cast<ServedConnection *>(sender);
+        seen.push_back({connection->peerAddress(), connection->peerIpv4()});
+    };
+}
+
+TEST(ServerListening, OnItsOneAddressItRefusesAConnectionToAnotherAndServesItsOwn)
+{
+    TNMMSGServ server(0, ipv4("127.0.0.2"));
+    std::vector<SenderSeen> seen;
+    recordSenders(server, seen);
+    ASSERT_NE(server.listeningPort(), 0);
+
+    const FdHandle elsewhere(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in otherAddress = plain::loopback(server.listeningPort(), "127.0.0.1");
+    EXPECT_NE(::connect(elsewhere.get(), reinterpret_cast<const sockaddr *>(&otherAddress), sizeof otherAddress), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+
+    QByteArray reply;
+    plain::runWhileServing([&] { reply = exchangeBetween(nullptr, "127.0.0.2", server.listeningPort()); });
+    EXPECT_EQ(reply, okReply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+}
+
+TEST(ServerListening, TheSenderGivesTheAddressTheClientSentFrom)
+{
+    TNMMSGServ server(0);
+    std::vector<SenderSeen> seen;
+    recordSenders(server, seen);
+    const char *sources[] = {"127.0.0.3", "127.1.2.3", "127.0.0.1"};
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        seen.clear();
+        plain::runWhileServing(
+            [&] { EXPECT_EQ(exchangeBetween(source, "127.0.0.1", server.listeningPort()), okReply); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+        EXPECT_EQ(seen.front().text.toStdString(), source);
+        EXPECT_EQ(seen.front().number, ipv4(source)); // network byte order, as an allow list takes it
+    }
+}
+
+TEST(ServerListening, OnlyAnAddressOfThisMachineCanBeListenedOn)
+{
+    for (const char *local : {"127.0.0.1", "127.0.0.2", "0.0.0.0"})
+        EXPECT_EQ(whyCannotListenOn(ipv4(local)), std::nullopt) << local;
+    // 192.0.2.0/24 is kept for documentation: no machine has it.
+    EXPECT_EQ(whyCannotListenOn(ipv4("192.0.2.1")), "it is not an address of this machine");
 }
 
 } // namespace
