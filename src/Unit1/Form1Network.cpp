@@ -134,13 +134,12 @@ void TForm1::NMMsgConnectionFailed()
 // A peer that the allow list leaves out is answered as any other (the reply
 // has gone before this runs) but it drives nothing: its orders are refused
 // and its chat lines are shown marked with its address, so that a nickname
-// copied from the real client's shows where it really comes from. Nor does
-// it keep the link of the client that drives alive.
+// copied from the real client's shows where it really comes from.
 void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg)
 {
     const auto *connection = qobject_cast<const ServedConnection *>(Sender);
     const bool allowed = !connection || allowList_.allows(connection->peerIpv4());
-    if (connection && allowed)
+    if (connection)
         stopPolicy_->heard(connection->peerIpv4());
     if (!isCommandMessage(sMsg)) {
         const QString line = chatLine(sFrom, sMsg);

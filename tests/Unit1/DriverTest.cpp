@@ -1,0 +1,151 @@
+// Who drives a serving station's base, and what its operator sees and can
+// do about it: the allow list, the title naming the driver, the stop key
+// and its lock-out. Clients are plain sockets from distinct loopback
+// addresses, so each is a peer of its own.
+#include "tests/Unit1/FormFixture.h"
+#include "tests/net/PlainSockets.h"
+
+#include "net/AllowList.h"
+#include "net/SocketIo.h"
+#include "net/TNMMSGServ.h"
+#include "net/WireFormat.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class DriverFixture : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        click(form->Button1);
+        click(form->RadioButton5);
+        click(form->RadioButton1);
+        port.take();
+    }
+
+    // One message from a peer at `from`, handled by the station before this returns.
+    void sendFrom(const char *from, const char *name, const char *text)
+    {
+        const int handledBefore = handled_;
+        plain::runWhileServing([&] {
+            FdHandle fd = plain::connectTo(form->NMMSGServ->listeningPort(), "127.0.0.1", from);
+            plain::writeBytes(fd.get(), plain::message(name, text));
+            EXPECT_EQ(socketio::readExactly(fd.get(), wire::replySize), QByteArray(wire::reply, wire::replySize));
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled_ > handledBefore; }, 2000));
+    }
+
+    QStringList memo() const
+    {
+        QTest::qWait(50); // the memo shows a line within a frame
+        return form->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool titleHolds(const QString &text, int ms = 1000) const
+    {
+        return QTest::qWaitFor([&] { return form->windowTitle().contains(text); }, ms);
+    }
+
+    void countHandled()
+    {
+        form->NMMSGServ->OnMSG = [this, handle = form->NMMSGServ->OnMSG](QObject *sender, const QString &from,
+                                                                         const QString &text) {
+            handle(sender, from, text);
+            ++handled_;
+        };
+    }
+
+    int handled_ = 0;
+};
+
+class AllowedDrivers : public DriverFixture {
+protected:
+    void SetUp() override
+    {
+        DriverFixture::SetUp();
+        form->SetAllowList(*AllowList::parse({QStringLiteral("127.0.0.2")}).list);
+        countHandled();
+    }
+};
+
+TEST_F(AllowedDrivers, OnlyAnAllowedPeerDrivesAndARefusedOneIsToldOncePerBurst)
+{
+    sendFrom("127.0.0.3", "Intrus", "COM::5");
+    sendFrom("127.0.0.3", "Intrus", "COM::6");
+    EXPECT_EQ(port.take(), Bytes{});
+    EXPECT_EQ(memo(), QStringList{QString::fromUtf8("Ordre refusé de 127.0.0.3 (Intrus)")});
+    sendFrom("127.0.0.2", "Tarvel_", "COM::5");
+    EXPECT_EQ(port.take(), Bytes{5});
+}
+
+TEST_F(AllowedDrivers, ARefusedPeersChatLineShowsWhereItComesFrom)
+{
+    sendFrom("127.0.0.3", "Tarvel_", "c'est moi");
+    sendFrom("127.0.0.2", "Tarvel_", "non, moi");
+    EXPECT_EQ(memo(), (QStringList{"[127.0.0.3] Tarvel_ :: c'est moi", "Tarvel_ :: non, moi"}));
+}
+
+TEST_F(AllowedDrivers, ARefusedPeerDoesNotKeepTheDriversLinkAlive)
+{
+    form->SetLinkTimeout(300);
+    sendFrom("127.0.0.2", "Tarvel_", "COM::7");
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(100);
+        sendFrom("127.0.0.3", "Intrus", "encore là");
+    }
+    EXPECT_EQ(port.take(), (Bytes{7, 9})) << "stopped 300 ms after the driver went silent";
+}
+
+class ServedBase : public DriverFixture {
+protected:
+    void SetUp() override
+    {
+        DriverFixture::SetUp();
+        countHandled();
+    }
+};
+
+TEST_F(ServedBase, TheTitleSaysWhichOrderTheBaseFollowsAndWhoGaveIt)
+{
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("en attente d'un client")));
+    sendFrom("127.0.0.2", "Tarvel_", "COM::7");
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("à gauche, Tarvel_ (127.0.0.2), depuis 0 s")));
+    EXPECT_TRUE(form->windowTitle().startsWith(QString::fromUtf8("à gauche"))) << form->windowTitle().toStdString();
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("client Tarvel_ (127.0.0.2), entendu il y a 0 s")));
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("depuis 1 s"), 2000)) << "the age of the move counts on";
+}
+
+TEST_F(ServedBase, TheStopKeyStopsTheBaseAndLocksTheClientsMovesOutUntilLifted)
+{
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    port.take();
+    // Wherever the focus is: here in the chat line.
+    form->Edit1->setFocus();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(port.take(), Bytes{9});
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("VERROUILLÉ")));
+    EXPECT_TRUE(form->windowTitle().startsWith(QString::fromUtf8("Stop !, arrêt d'urgence")));
+
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    sendFrom("127.0.0.2", "Tarvel_", "COM::6");
+    EXPECT_EQ(port.take(), Bytes{});
+    EXPECT_EQ(memo(), QStringList{QString::fromUtf8("Ordre refusé de 127.0.0.2 (Tarvel_) : base verrouillée")});
+    sendFrom("127.0.0.2", "Tarvel_", "COM::9");
+    EXPECT_EQ(port.take(), Bytes{9}) << "a stop from the client is always obeyed";
+
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    EXPECT_EQ(port.take(), Bytes{9}) << "a second stop lifts nothing";
+
+    QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(form->stopPolicy().locked());
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    EXPECT_EQ(port.take(), Bytes{8});
+}
+
+} // namespace
