@@ -104,6 +104,30 @@ TEST_F(SteeringKeys, TheEditsGetEveryKey)
     EXPECT_FALSE(holds(port.take(), 3));
 }
 
+// Typed into an edit, a key is text, not an order: held there across ticks,
+// it gives only the stop that a tick with nothing held gives.
+TEST_F(SteeringKeys, AKeyHeldInAnEditSteersNothing)
+{
+    steerWithTheKeyboard();
+    for (QLineEdit *edit : {form->Edit1, form->Edit2, form->Edit3}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setFocus();
+        for (const KeyCase &key : directionKeys) {
+            QTest::keyPress(edit, key.key, key.modifiers);
+            tick();
+            tick();
+            QTest::keyRelease(edit, key.key, key.modifiers);
+            EXPECT_EQ(port.take(), (Bytes{9, 9})) << key.name;
+        }
+    }
+    // Back on the view, the same keys steer.
+    form->DXDraw->setFocus();
+    QTest::keyPress(form->DXDraw, Qt::Key_H);
+    tick();
+    QTest::keyRelease(form->DXDraw, Qt::Key_H);
+    EXPECT_EQ(port.take(), Bytes{7});
+}
+
 // Off, the panel keeps the toolkit's keyboard use of its radio buttons.
 TEST_F(SteeringKeys, WithKeyboardSteeringOffAnArrowMovesTheCheckAsUsual)
 {
