@@ -150,6 +150,7 @@ private:
     OrderSource heldBy(const SteeringCase &held) const;
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     bool takeStopKeys(QObject *watched, QEvent *event);
+    bool isThisWindowOrItsBox(QObject *watched) const;
     void SteeringBranch();
     void NetworkBranch();
     void DrawOverlay();

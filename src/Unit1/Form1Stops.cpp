@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QWindow>
 
 #include <exception>
 
@@ -33,9 +34,17 @@ void TForm1::closeEvent(QCloseEvent *event)
 // control, and once (a key a control ignores goes on to its parents), and a
 // box's own Escape still closes the box afterwards. The unlock key is
 // another, so that no stop ever lifts the lock it makes.
+// This station's window, or an error box over it: another station's window
+// in this process (the tests have two) has its own stop key.
+bool TForm1::isThisWindowOrItsBox(QObject *watched) const
+{
+    const auto *window = qobject_cast<const QWindow *>(watched);
+    return window && (window == windowHandle() || window->transientParent() == windowHandle());
+}
+
 bool TForm1::takeStopKeys(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+    if (event->type() != QEvent::KeyPress || !isThisWindowOrItsBox(watched))
         return false;
     const auto &key = static_cast<const QKeyEvent &>(*event);
     if (key.isAutoRepeat())

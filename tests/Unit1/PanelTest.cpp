@@ -3,6 +3,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -243,6 +244,30 @@ TEST_F(FormFixture, QuitterEndsTheEventLoopWithoutWriting)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(port.take(), Bytes{});
+}
+
+// The stop key whatever holds the focus, an error box open over the window
+// included; the box's own Escape still closes it.
+TEST_F(FormFixture, TheStopKeyStopsTheBaseEvenUnderAnErrorBox)
+{
+    connectBase();
+    click(form->Button7);
+    port.take();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Basestation"), QStringLiteral("10060"), QMessageBox::Ok,
+                    form.get());
+    QTimer::singleShot(100, &box, [&] { QTest::keyClick(box.windowHandle(), Qt::Key_Escape); });
+    QTimer::singleShot(2000, &box, [&] { box.done(QMessageBox::Ok); }); // the test goes on either way
+    box.exec();
+    EXPECT_EQ(port.take(), std::vector<std::uint8_t>{9});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->windowTitle().startsWith(QString::fromUtf8("Stop !, arrêt d'urgence")); }, 1000));
+}
+
+TEST_F(FormFixture, TheStopKeyWritesNothingWhileTheBaseIsDisconnected)
+{
+    port.take();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(port.take(), std::vector<std::uint8_t>{});
 }
 
 } // namespace

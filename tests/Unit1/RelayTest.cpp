@@ -1,12 +1,21 @@
+#include "net/SocketIo.h"
 #include "net/TNMMsg.h"
+#include "net/WireFormat.h"
 #include "tests/Unit1/TwoStations.h"
 #include "tests/net/PlainSockets.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/RowName.h"
 
+#include <QLineEdit>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -19,6 +28,56 @@ quint16 closedPort()
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
 }
+
+// A server that reads every message whole, notes when it came, and never
+// replies: a station hung after its kernel took the connection.
+class SilentServer {
+public:
+    SilentServer() : listener_(plain::listenOnLoopback(port_))
+    {
+        thread_ = std::thread([this] {
+            for (;;) {
+                FdHandle fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (!fd.isOpen())
+                    return;
+                const auto field = [&] {
+                    const auto count = socketio::readExactly(fd.get(), wire::countSize);
+                    return count ? socketio::readExactly(fd.get(), count->toInt()) : std::nullopt;
+                };
+                const auto name = field();
+                const auto text = field();
+                if (!name || !text)
+                    continue;
+                const std::lock_guard lock(mutex_);
+                received_.push_back({QString::fromLatin1(*text), std::chrono::steady_clock::now()});
+                held_.push_back(std::move(fd));
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        ::shutdown(listener_.get(), SHUT_RDWR);
+        thread_.join();
+    }
+    quint16 port() const { return port_; }
+    struct Message {
+        QString text;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Message> received()
+    {
+        const std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    quint16 port_ = 0;
+    FdHandle listener_;
+    std::mutex mutex_;
+    std::vector<Message> received_;
+    std::vector<FdHandle> held_;
+    std::thread thread_;
+};
 
 class RelayFixture : public TwoStations {
 protected:
@@ -255,6 +314,51 @@ TEST_F(RelayFixture, AnInvalidHostIsNotedInTheMemoBeforeTheErrorBox)
     ASSERT_EQ(catcher.boxes.size(), 1);
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Adresse distante nulle."));
     EXPECT_EQ(memoLines(*client), QStringList{"NMMsg: InvalidHost..."});
+}
+
+// The stop key in the chat line, as anywhere: one stop to the server.
+TEST_F(RelayFixture, TheStopKeyOnAClientRelaysAStopWhereverTheFocusIs)
+{
+    serve(*server);
+    beClient(*client, true);
+    port.take();
+    QTest::keyPress(client.get(), Qt::Key_Left);
+    tick();
+    EXPECT_EQ(serverOrders(), Bytes{7});
+    client->Edit1->setFocus();
+    QTest::keyClick(client->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(serverOrders(), (Bytes{9, 9})) << "this station's own port, then the server's";
+    QTest::keyClick(client->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(serverOrders(), (Bytes{9, 9})) << "a stop after a stop goes out all the same";
+    QTest::keyRelease(client.get(), Qt::Key_Left);
+}
+
+// A stop asked for while a send hangs on a server that never replies: the
+// hung send is given up, and the stop goes out at once on a connection of
+// its own, not refused as a second send would be.
+TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
+{
+    SilentServer hung;
+    client->NMMsg->Port = hung.port();
+    client->NMMsg->TimeOut = 800;
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    std::chrono::steady_clock::time_point stopAskedAt;
+    QTimer::singleShot(300, client.get(), [&] {
+        stopAskedAt = std::chrono::steady_clock::now();
+        click(client->Button10);
+    });
+    click(client->Button7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hung.received().size() == 2; }, 3000));
+    const auto received = hung.received();
+    EXPECT_EQ(received[0].text, QStringLiteral("COM::7"));
+    EXPECT_EQ(received[1].text, QStringLiteral("COM::9"));
+    EXPECT_LT(received[1].at - stopAskedAt, std::chrono::milliseconds(300)) << "not after the hung send's bound";
+    QTest::qWait(1000);
+    for (const auto &box : catcher.boxes)
+        EXPECT_FALSE(box.text.contains(QString::fromUtf8("Déjà connecté"))
+                     || box.text.contains(QStringLiteral("10037")))
+            << box.text.toStdString();
 }
 
 } // namespace
