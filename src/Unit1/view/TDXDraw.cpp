@@ -96,9 +96,8 @@ void TDXDraw::paintEvent(QPaintEvent *event)
         drawFocusMark(screen);
 }
 
-// A frame in the highlight colour one pixel inside the edge: the outermost
-// pixels stay the frame's own, as the view's edge is where a script looking
-// at the screen finds it.
+// A ring in the highlight colour one pixel inside the edge, so that it reads
+// as the view's own and not as a border between the view and the panel.
 void TDXDraw::drawFocusMark(QPainter &screen) const
 {
     screen.setPen(QPen(palette().color(QPalette::Highlight), 1));
