@@ -48,6 +48,28 @@ Control *makeControl(const ControlSpec &spec, QWidget *parent)
     }
 }
 
+QWidget *widgetOf(const TForm1 &form, const ControlMember &member)
+{
+    return std::visit([&](auto m) -> QWidget * { return form.*m; }, member);
+}
+
+// Names, tooltips and attached labels, so that a screen reader says what
+// each control is; the view is described by the window's title, which says
+// what the station is doing.
+void giveSpeech(TForm1 &form)
+{
+    for (const ControlSpeech &row : formSpeech()) {
+        QWidget *control = widgetOf(form, row.member);
+        if (row.accessibleName)
+            control->setAccessibleName(QString::fromUtf8(row.accessibleName));
+        if (row.toolTip)
+            control->setToolTip(toolTipOf(row));
+        if (row.labelFor)
+            (form.*std::get<QLabel * TForm1::*>(row.member))->setBuddy(form.*row.labelFor);
+    }
+    QObject::connect(&form, &QWidget::windowTitleChanged, form.DXDraw, &QWidget::setAccessibleDescription);
+}
+
 // Focusable controls in tab order: each parent's children by their own
 // order, a group box's children where the group box stands.
 std::vector<QWidget *> tabChain(const TForm1 &form)
@@ -66,7 +88,7 @@ std::vector<QWidget *> tabChain(const TForm1 &form)
             if (const auto *group = std::get_if<QGroupBox * TForm1::*>(&spec->member))
                 self(self, *group);
             else
-                chain.push_back(std::visit([&](auto member) -> QWidget * { return form.*member; }, spec->member));
+                chain.push_back(widgetOf(form, spec->member));
         }
     };
     appendChildren(appendChildren, nullptr);
@@ -117,6 +139,7 @@ void TForm1::buildControls()
     const std::vector<QWidget *> chain = tabChain(*this);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    giveSpeech(*this);
 }
 
 // A disabled network panel blocks input to its children but must look as

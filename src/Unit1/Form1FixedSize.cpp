@@ -17,6 +17,9 @@ constexpr QSize oneSize(formClientWidth, formClientHeight);
 // window has no maximum: it takes the compositor's size and gives it back.
 bool compositorMayForceASize() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
+// The states in which the window must take the size it is given.
+bool takesAnySize(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
+
 } // namespace
 
 void TForm1::holdOneSize()
@@ -37,19 +40,31 @@ void TForm1::holdOneSize()
 // the size it is given, asks at once to be restored, and takes its one size
 // back once the display system has restored it: never earlier, or it would
 // refuse the size again.
+// The same title bar lets the operator drag its edges, and the compositor
+// then offers other sizes to the window in its normal state, where it may
+// take a smaller one: it takes its one size back as soon as Qt has taken
+// the offered one. Only a size that came in the normal state is declined:
+// after the request to be restored, the window is normal on its side while
+// the compositor has it maximised until it says otherwise.
 void TForm1::keepOneSize()
 {
     QWindow *window = windowHandle();
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
-        if (state != Qt::WindowMaximized && state != Qt::WindowFullScreen)
+        if (!takesAnySize(state))
             return;
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         QTimer::singleShot(0, this, &QWidget::showNormal);
     });
-    auto restored = [this, window] {
+    auto declineResize = [this, window] {
+        if (!takesAnySize(window->windowStates()) && window->size() != oneSize)
+            resize(oneSize);
+    };
+    auto sizeChanged = [this, window, declineResize] {
         if (window->size() == oneSize)
             holdOneSize();
+        else if (!takesAnySize(window->windowStates()))
+            QTimer::singleShot(0, this, declineResize);
     };
-    connect(window, &QWindow::widthChanged, this, restored);
-    connect(window, &QWindow::heightChanged, this, restored);
+    connect(window, &QWindow::widthChanged, this, sizeChanged);
+    connect(window, &QWindow::heightChanged, this, sizeChanged);
 }

@@ -1,6 +1,7 @@
 #include "Unit1/Layout.h"
 
 #include "Unit1/Form1.h"
+#include "base/CommandCodes.h"
 #include "net/ChatLine.h"
 
 namespace {
@@ -44,6 +45,37 @@ const ControlSpec layout[] = {
 };
 // clang-format on
 
+constexpr int noOrder = -1;
+constexpr QLineEdit *TForm1::*noEdit = nullptr;
+
+// clang-format off
+const ControlSpeech speech[] = {
+    // member           name              tooltip                                               order           label for
+    {&F::DXDraw,        "Vue de la base", nullptr,                                              noOrder,        noEdit},
+    {&F::Button1,       nullptr,          "Connecter la base",                                  CodeConnect,    noEdit},
+    {&F::RadioButton3,  nullptr,          "La base se pilote seule",                            CodeAutonomous, noEdit},
+    {&F::RadioButton4,  nullptr,          "Piloter la base depuis cette station",               CodeComputer,   noEdit},
+    {&F::RadioButton5,  nullptr,          "Piloter la base par le réseau",                      CodeComputer,   noEdit},
+    {&F::Button2,       nullptr,          "Fermer la station",                                  noOrder,        noEdit},
+    {&F::Button3,       nullptr,          "Déconnecter la base",                                CodeDisconnect, noEdit},
+    {&F::Button4,       nullptr,          "Sans effet sur la base ; active « Magique »",        noOrder,        noEdit},
+    {&F::Button5,       nullptr,          "Sans effet sur la base ; active « Bouton »",         noOrder,        noEdit},
+    {&F::Button6,       "Haut",           "Avancer",                                            CodeUp,         noEdit},
+    {&F::Button7,       "Gauche",         "Tourner à gauche",                                   CodeLeft,       noEdit},
+    {&F::Button8,       "Droite",         "Tourner à droite",                                   CodeRight,      noEdit},
+    {&F::Button9,       "Bas",            "Reculer",                                            CodeDown,       noEdit},
+    {&F::Button10,      "Stop",           "Arrêter la base",                                    CodeStop,       noEdit},
+    {&F::Button11,      nullptr,          "Piloter à la souris : le clavier ne pilote plus",    noOrder,        noEdit},
+    {&F::Button12,      nullptr,          "Piloter au clavier ou à la manette",                 noOrder,        noEdit},
+    {&F::Memo1,         "Messages",       nullptr,                                              noOrder,        noEdit},
+    {&F::RadioButton1,  nullptr,          "Recevoir les ordres d'une station cliente",          noOrder,        noEdit},
+    {&F::RadioButton2,  nullptr,          "Envoyer les ordres à la station de « Host: »",       noOrder,        noEdit},
+    {&F::Label2,        nullptr,          nullptr,                                              noOrder,        &F::Edit2},
+    {&F::Label3,        nullptr,          nullptr,                                              noOrder,        &F::Edit3},
+    {&F::Label1,        nullptr,          nullptr,                                              noOrder,        &F::Edit1},
+};
+// clang-format on
+
 // Where a control's parent stands in the window: its group box, or the window itself.
 QPoint parentOrigin(const ControlSpec &spec)
 {
@@ -58,6 +90,14 @@ QPoint parentOrigin(const ControlSpec &spec)
 } // namespace
 
 std::span<const ControlSpec> formLayout() { return layout; }
+
+std::span<const ControlSpeech> formSpeech() { return speech; }
+
+QString toolTipOf(const ControlSpeech &row)
+{
+    const QString tip = QString::fromUtf8(row.toolTip);
+    return row.order == noOrder ? tip : QStringLiteral("%1 (ordre %2)").arg(tip).arg(row.order);
+}
 
 QString layoutCentres()
 {

@@ -37,6 +37,23 @@ struct ControlSpec {
 
 std::span<const ControlSpec> formLayout();
 
+// What a screen reader says of a control and what its tooltip says, keyed by
+// the layout's members: a name where the caption says nothing ("^"), or where
+// Qt would take the group box's title (the memo); a label names the edit it
+// is attached to instead.
+struct ControlSpeech {
+    ControlMember member;
+    const char *accessibleName;   // UTF-8; null: the caption, or the attached label's text
+    const char *toolTip;          // UTF-8; null: none
+    int order;                    // the code the control writes, which its tooltip names; -1: none
+    QLineEdit *TForm1::*labelFor; // a label's edit; null otherwise
+};
+
+std::span<const ControlSpeech> formSpeech();
+
+// The tooltip of a row, with the code it writes: "Avancer (ordre 5)".
+QString toolTipOf(const ControlSpeech &speech);
+
 // Each control's name and centre in window coordinates, one control a line
 // ("Button1 668 44"): where a script clicks to reach it.
 QString layoutCentres();

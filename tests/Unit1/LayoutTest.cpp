@@ -2,6 +2,7 @@
 #include "net/TNMMSGServ.h"
 #include "tests/Unit1/FormFixture.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,63 @@ TEST_F(FormFixture, EveryControlStandsWhereTheLayoutPutsIt)
     }
     EXPECT_TRUE(form->Memo1->isReadOnly());
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// What a screen reader says of each control, as Qt's accessibility makes it
+// (an edit takes the text of the label attached to it), and each button's
+// tooltip, which names the order it writes.
+TEST_F(FormFixture, EveryControlHasASpokenNameAndEveryButtonATooltip)
+{
+    struct Spoken {
+        const char *control, *name, *toolTip;
+    };
+    const Spoken spoken[] = {
+        {"DXDraw", "Vue de la base", ""},
+        {"Button1", "Connexion à la base", "Connecter la base (ordre 1)"},
+        {"RadioButton3", "Mode Autonome", "La base se pilote seule (ordre 3)"},
+        {"RadioButton4", "Commande par ordinateur", "Piloter la base depuis cette station (ordre 2)"},
+        {"RadioButton5", "Commande par reseau", "Piloter la base par le réseau (ordre 2)"},
+        {"Button2", "Quitter", "Fermer la station"},
+        {"Button3", "Deconnexion", "Déconnecter la base (ordre 4)"},
+        {"Button4", "Bouton", "Sans effet sur la base ; active « Magique »"},
+        {"Button5", "Magique", "Sans effet sur la base ; active « Bouton »"},
+        {"Button6", "Haut", "Avancer (ordre 5)"},
+        {"Button9", "Bas", "Reculer (ordre 6)"},
+        {"Button7", "Gauche", "Tourner à gauche (ordre 7)"},
+        {"Button8", "Droite", "Tourner à droite (ordre 8)"},
+        {"Button10", "Stop", "Arrêter la base (ordre 9)"},
+        {"Button11", "Souris", "Piloter à la souris : le clavier ne pilote plus"},
+        {"Button12", "Clavier", "Piloter au clavier ou à la manette"},
+        {"Memo1", "Messages", ""},
+        {"RadioButton1", "Serveur", "Recevoir les ordres d'une station cliente"},
+        {"RadioButton2", "Client", "Envoyer les ordres à la station de « Host: »"},
+        {"Edit2", "Pseudo:", ""},
+        {"Edit3", "Host:", ""},
+        {"Edit1", "Msg:", ""},
+    };
+    for (const Spoken &e : spoken) {
+        SCOPED_TRACE(e.control);
+        auto *w = form->findChild<QWidget *>(e.control);
+        ASSERT_NE(w, nullptr);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(e.name));
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(e.toolTip));
+    }
+    for (const QAbstractButton *button : form->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString() << " has no tooltip";
+}
+
+// The title says what the station is doing; the view, which holds the focus,
+// tells a screen reader the same.
+TEST_F(FormFixture, TheViewIsDescribedByTheWindowTitle)
+{
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(form->DXDraw);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
+    form->ShowPortFault(QStringLiteral("disque plein"));
+    EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
+    EXPECT_TRUE(view->text(QAccessible::Description).endsWith(QStringLiteral("(disque plein)")));
 }
 
 // Scripts click where the printed layout says: there must stand the control

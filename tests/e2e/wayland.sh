@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The station under a real Wayland compositor (weston on an Xvfb, whose seat
 # xdotool drives): a maximise, by the title bar or by the compositor, is
-# refused without ending the program, and a compositor that goes away while
+# refused without ending the program, a drag on the frame's corner does not
+# leave the window larger, and a compositor that goes away while
 # Left is held leaves the base stopped with --safe-stop (and as it was without).
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
@@ -94,6 +95,30 @@ drag_on_screen() {
   ((VIEW_Y == VIEW_TOP_DRAGGED))
 }
 
+# window_sizes WIRE [FROM_LINE]: each size the station gave its window in
+# the protocol log (after line FROM_LINE), title bar and frame included, one
+# "W H" a line.
+window_sizes() {
+  tail -n +$((${2:-0} + 1)) "$1" | grep -o 'xdg_surface@[0-9]*\.set_window_geometry(0, 0, [0-9]*, [0-9]*)' \
+    | sed 's/.*(0, 0, \([0-9]*\), \([0-9]*\))/\1 \2/'
+}
+window_size() { window_sizes "$1" | tail -1; }
+size_is() { [ "$(window_size "$1")" = "$2" ]; }
+# took_another_size WIRE FROM_LINE SIZE: after line FROM_LINE, the window took a size other than SIZE.
+took_another_size() { window_sizes "$1" "$2" | grep -qvx "$3"; }
+
+# The frame's bottom-right corner, where Qt's title bar lets the operator
+# resize the window: just outside the view's area by the frame's width.
+CORNER_RIGHT_OF_VIEW=758
+CORNER_BELOW_VIEW=413
+
+# drag_corner_out: the operator drags that corner 100 by 80 pixels outwards.
+drag_corner_out() {
+  local x=$((VIEW_X + CORNER_RIGHT_OF_VIEW)) y=$((VIEW_Y + CORNER_BELOW_VIEW))
+  xdotool mousemove $x $y sleep 0.3 mousedown 1 sleep 0.3 mousemove $((x + 40)) $((y + 30)) sleep 0.2 \
+    mousemove $((x + 100)) $((y + 80)) sleep 0.3 mouseup 1
+}
+
 # got_a_click WIRE: the station's protocol log shows a pointer button.
 got_a_click() { grep -q 'wl_pointer@[0-9]*\.button(' "$1"; }
 
@@ -131,6 +156,17 @@ run_case() {
   kill -0 "$station" 2>/dev/null || fail "a maximise ended the station"
   settled_view
   [ "$VIEW_X $VIEW_Y" = "$before" ] || fail "the window moved from $before to $VIEW_X $VIEW_Y"
+
+  # Dragged larger by its corner, the window takes the offered size, then its own back.
+  local size from
+  size=$(window_size "$wire")
+  from=$(wc -l <"$wire")
+  drag_corner_out
+  within 50 took_another_size "$wire" "$from" "$size" || fail "the corner's drag offered the window no other size"
+  sleep 0.5
+  within 50 size_is "$wire" "$size" || fail "dragged larger, the window stays $(window_size "$wire"), not $size"
+  settled_view
+  [ "$VIEW_X $VIEW_Y" = "$before" ] || fail "the resize moved the window from $before to $VIEW_X $VIEW_Y"
 
   click_control Connexion
   wait_for_code "$file" 1

@@ -8,6 +8,7 @@
 namespace {
 // The format of the display's own backing store: copies into it need no conversion.
 constexpr QImage::Format backSurfaceFormat = QImage::Format_RGB32;
+constexpr int focusMarkInset = 1;
 } // namespace
 
 TDXDraw::TDXDraw(QWidget *parent) : QWidget(parent)
@@ -82,7 +83,8 @@ void TDXDraw::showEvent(QShowEvent *event)
 
 // The window system may ask for a repaint in the middle of a frame (an error
 // box raised inside the tick, a wait for a peer): it gets the last frame
-// presented, never a half-drawn one.
+// presented, never a half-drawn one. The focus mark goes on the screen
+// only, so that the frames stay what the station composed.
 void TDXDraw::paintEvent(QPaintEvent *event)
 {
     QPainter screen(this);
@@ -90,6 +92,17 @@ void TDXDraw::paintEvent(QPaintEvent *event)
         screen.fillRect(event->rect(), Qt::black);
     else
         screen.drawImage(event->rect(), presented_, event->rect());
+    if (hasFocus())
+        drawFocusMark(screen);
+}
+
+// A ring in the highlight colour one pixel inside the edge, so that it reads
+// as the view's own and not as a border between the view and the panel.
+void TDXDraw::drawFocusMark(QPainter &screen) const
+{
+    screen.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    screen.setBrush(Qt::NoBrush);
+    screen.drawRect(rect().adjusted(focusMarkInset, focusMarkInset, -focusMarkInset - 1, -focusMarkInset - 1));
 }
 
 // A failed set-up is reported once, by the exception, and never tried again.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 // The view: a window area that shows frames composed in a back surface of
 // its own size. It sets its surfaces up the first time it is shown; a frame
 // reaches the screen only through Flip(), which waits for the vertical blank.
@@ -58,6 +60,7 @@ private:
         std::function<bool()> step;
     };
 
+    void drawFocusMark(QPainter &screen) const;
     void SetUp();
     void MakeSurfaces();
     bool Restore();

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,16 @@ protected:
         view.AddRestoreStep(&view, [this] { return restorable; });
     }
 
+    // Shown without the focus: the frames alone, the focus mark has its own test.
     void show()
     {
         view.show();
         ASSERT_TRUE(view.CanDraw());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.clearFocus();
     }
+
+    QImage onScreen() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // Every pixel of the surface: the picture's where it stands and is not
     // black, the ground everywhere else.
@@ -191,7 +197,30 @@ TEST_F(View, PresentsTheBackSurfaceAndKeepsIt)
     view.Flip();
     EXPECT_EQ(view.Surface(), frame);
     // what the window system gets when it asks for a repaint
-    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), frame);
+    EXPECT_EQ(onScreen(), frame);
+}
+
+// The focus shows as a ring in the highlight colour one pixel inside the
+// edge, on the screen alone: the frame the station composed stays as it was.
+TEST_F(View, MarksTheFocusOnTheScreenOnlyWhileItHasIt)
+{
+    show();
+    view.Fill(green);
+    const QImage frame = view.Surface().copy();
+    view.Flip();
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    const QImage focused = onScreen();
+    const QRgb mark = view.palette().color(QPalette::Highlight).rgb();
+    const QRect outer(1, 1, 479, 410), inner = outer.adjusted(1, 1, -1, -1);
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const bool onRing = outer.contains(x, y) && !inner.contains(x, y);
+            ASSERT_EQ(focused.pixel(x, y), onRing ? mark : green) << "at " << x << "," << y;
+        }
+    EXPECT_EQ(view.Surface(), frame);
+    view.clearFocus();
+    EXPECT_EQ(onScreen(), frame);
 }
 
 // A repaint asked for while the next frame is being composed (an error box
@@ -205,11 +234,11 @@ TEST_F(View, ARepaintInTheMiddleOfAFrameShowsTheLastPresentedOne)
     view.Flip();
     view.Fill(0);
     images.Item(0).Draw(view.Surface(), 0, 0, 0);
-    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), presented);
+    EXPECT_EQ(onScreen(), presented);
     EXPECT_EQ(view.Surface().pixel(400, 10), black) << "the frame being composed is untouched";
     const QImage next = view.Surface().copy();
     view.Flip();
-    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), next);
+    EXPECT_EQ(onScreen(), next);
 }
 
 TEST_F(View, LostSurfacesComeBackOnlyWhenRestoredWithoutANewPlacement)

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The window as a screen reader finds it: a real station under its own Xvfb
+# and its own D-Bus session with the accessibility bus (AT-SPI), read with
+# pyatspi. Every control has its name, every button a tooltip, the view the
+# focus, drawn on the screen as a ring, and a description that follows the
+# window title.
+BASESTATION=$1
+# A session bus of its own, which ends with this script and takes the
+# accessibility bus and its registry with it.
+if [ -z "${ACCESSIBILITY_E2E_BUS:-}" ]; then
+  command -v dbus-run-session >/dev/null || { echo "FAIL: no dbus-run-session (Debian's dbus-daemon)" >&2; exit 1; }
+  exec env ACCESSIBILITY_E2E_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/stations.sh"
+HELPER="$(dirname "$0")/accessibility.py"
+# pyatspi is Debian's, for Debian's Python, whatever python3 stands first on the PATH.
+PYTHON=/usr/bin/python3
+
+# The accessibility bus must be up before the station starts, or the station
+# would have no tree to show; asking for its address starts it.
+bus=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>&1) \
+  || fail "the AT-SPI bus does not start (package at-spi2-core): $bus"
+"$PYTHON" -c 'import pyatspi' 2>"$E2E_DIR/pyatspi.log" || fail "no pyatspi: $(cat "$E2E_DIR/pyatspi.log")"
+
+# The station writes its orders to a pipe that a reader leaves after the
+# first byte: the next order is refused, and the title says so.
+start_display one
+(
+  DISPLAY=$one_DISPLAY QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$BASESTATION" \
+    --port trace:/dev/stdout --listen-port "$(free_port)" 2>"$E2E_DIR/one.log"
+) | head -c 1 >/dev/null &
+E2E_PIDS+=($!)
+find_window one
+
+title() { DISPLAY=$one_DISPLAY xdotool getwindowname "$one_WINDOW"; }
+layout() { "$BASESTATION" --print-layout; }
+
+# view_pixel X Y: the colour of the view's pixel X Y as the screen shows it.
+view_pixel() {
+  DISPLAY=$one_DISPLAY import -window "$one_WINDOW" -depth 8 "$E2E_DIR/shot.ppm"
+  convert "$E2E_DIR/shot.ppm" -format "%[hex:p{$1,$2}]" info:
+}
+# A point of the ring, one pixel inside the view's right edge, where the frame is black.
+RING_X=479 RING_Y=100
+
+description=$(layout | "$PYTHON" "$HELPER" check) || fail "the accessibility tree is not what it should be"
+[ "$description" = "$(title)" ] || fail "the view's description '$description' is not the title '$(title)'"
+ring=$(view_pixel $RING_X $RING_Y)
+[ "$ring" != 000000 ] || fail "the view holds the focus but shows no ring"
+
+# "Connexion à la base": its order, refused, changes the title; the button,
+# disabled once connected, hands the focus back to the view, and Tab then
+# takes it to the next control.
+click one Connexion
+refused() { [[ "$(title)" == *"LE PORT REFUSE LES ORDRES"* ]]; }
+within 50 refused || fail "the title never told of the refused order: '$(title)'"
+keys one keydown Tab sleep 0.1 keyup Tab
+sleep 0.3
+after=$(layout | "$PYTHON" "$HELPER" view) || fail "the view is gone from the accessibility tree"
+[ "$(sed -n 1p <<<"$after")" = "$(title)" ] || fail "the view's description '$(sed -n 1p <<<"$after")' did not follow the title '$(title)'"
+[ "$(sed -n 2p <<<"$after")" = unfocused ] || fail "the view still says it has the focus"
+ring=$(view_pixel $RING_X $RING_Y)
+[ "$ring" = 000000 ] || fail "the ring stays on the screen (#$ring) once the view has lost the focus"
+echo "accessibility: 1 passed, 0 failed"
