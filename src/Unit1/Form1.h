@@ -20,6 +20,10 @@
 #include <netinet/in.h>
 
 class ChatMemo;
+namespace journal {
+class Journal;
+enum class ChatDirection : std::uint8_t;
+} // namespace journal
 class ServedConnection;
 struct SteeringCase;
 class QGroupBox;
@@ -118,6 +122,10 @@ public:
     void SetPortNote(const QString &note);
     // As a server, whose orders to act on; the empty list, as at start: every peer's.
     void SetAllowList(AllowList allowed);
+    // Where the orders relayed and the chat lines are recorded; null: nowhere.
+    void SetJournal(journal::Journal *journal) { journal_ = journal; }
+    // Says in the title why the journal loses lines; an empty reason: it takes them again.
+    void ShowJournalFault(const QString &reason);
 
     // The operator's stop, from the stop key wherever the focus is: stop on
     // this station's port, one stop relayed by a client, and a server's
@@ -159,6 +167,9 @@ private:
     void noteSendOutcome(const QByteArray *reply, double roundTripMs);
     void handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code);
     void refuseOrder(const QString &line, quint32 peer);
+    void journalRelay(std::uint8_t code, const OrderCause &cause, const std::string &failure);
+    void journalChat(journal::ChatDirection direction, const QString &peer, const QString &nickname,
+                     const QString &text);
     void createTitle();
     void updateTitle();
     void requestTitle();
@@ -184,6 +195,8 @@ private:
     std::optional<BaseOrderListening> titleFollowsPort_;
     bool quietSend_ = false; // a send of the policy's: no memo line
     AllowList allowList_;
+    journal::Journal *journal_ = nullptr;
+    double lastRoundTripMs_ = 0;
     RefusalLog refusals_;
     bool activated_ = false;
     bool shown_ = false;

@@ -3,6 +3,7 @@
 #include "Unit1/ChatMemo.h"
 #include "base/CommandCodes.h"
 #include "base/SendToBase.h"
+#include "journal/Journal.h"
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
 #include "net/ServedConnection.h"
@@ -43,7 +44,8 @@ QByteArray TForm1::sendToServer(const QString &text)
     roundTrip.start();
     try {
         const QByteArray reply = NMMsg->SendMsg(text);
-        noteSendOutcome(&reply, double(roundTrip.nsecsElapsed()) / 1e6);
+        lastRoundTripMs_ = double(roundTrip.nsecsElapsed()) / 1e6;
+        noteSendOutcome(&reply, lastRoundTripMs_);
         return reply;
     } catch (const SendAbandoned &) {
         throw;
@@ -90,13 +92,36 @@ void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)
 
 // A stop never waits for a send in progress, nor is it refused for one: that
 // send is given up and the stop goes out at once on a connection of its own.
-void TForm1::relayOrderNow(std::uint8_t code, const OrderCause & /*cause*/)
+void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
 {
     if (code == CodeStop)
         NMMsg->abandonPending();
-    checkOrderAcknowledged(sendToServer(commandMessage(code)));
+    try {
+        checkOrderAcknowledged(sendToServer(commandMessage(code)));
+    } catch (const SendAbandoned &) {
+        throw;
+    } catch (const std::exception &error) {
+        journalRelay(code, cause, error.what());
+        throw;
+    }
     LastRelayed = code;
     noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
+    journalRelay(code, cause, {});
+}
+
+void TForm1::journalRelay(std::uint8_t code, const OrderCause &cause, const std::string &failure)
+{
+    if (journal_)
+        journal_->record(journal::RelayOrder{code, cause,
+                                             QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port).toStdString(),
+                                             failure, failure.empty() ? lastRoundTripMs_ : 0});
+}
+
+void TForm1::journalChat(journal::ChatDirection direction, const QString &peer, const QString &nickname,
+                         const QString &text)
+{
+    if (journal_)
+        journal_->record(journal::ChatLine{direction, peer.toStdString(), nickname.toStdString(), text.toStdString()});
 }
 
 void TForm1::Edit1KeyPress(QChar key)
@@ -112,6 +137,9 @@ void TForm1::Edit1KeyPress(QChar key)
 // error box, if one follows, opens.
 void TForm1::NMMsgMessageSent()
 {
+    if (!isCommandMessage(NMMsg->TextInFlight()))
+        journalChat(journal::ChatDirection::Sent, QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port),
+                    NMMsg->FromName, NMMsg->TextInFlight());
     if (quietSend_)
         return;
     chatMemo_->appendNow(chatLine(asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight())));
@@ -142,6 +170,7 @@ void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &
     if (connection)
         stopPolicy_->heard(connection->peerIpv4());
     if (!isCommandMessage(sMsg)) {
+        journalChat(journal::ChatDirection::Received, connection ? connection->peerAddress() : QString(), sFrom, sMsg);
         const QString line = chatLine(sFrom, sMsg);
         chatMemo_->append(allowed ? line : QStringLiteral("[%1] ").arg(connection->peerAddress()) + line);
         return;

@@ -74,3 +74,9 @@ void TForm1::SetPortNote(const QString &note)
     title_.portNote = note;
     updateTitle();
 }
+
+void TForm1::ShowJournalFault(const QString &reason)
+{
+    title_.journalFault = reason;
+    updateTitle();
+}

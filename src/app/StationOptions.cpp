@@ -118,8 +118,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                                         "otherwise no limit).")
                                              .arg(safeStopSendTimeoutMs),
                                          QStringLiteral("MS"));
+    const QCommandLineOption journal(QStringLiteral("journal"),
+                                     QStringLiteral("Append a line to FILE (JSON Lines) for every order given to "
+                                                    "the port, relayed to a server, and every chat line."),
+                                     QStringLiteral("FILE"));
     parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, linkTimeout,
-                       sendTimeout, printLayout});
+                       sendTimeout, journal, printLayout});
     parser.addOptions(hiddenQtOptions());
 
     if (!parser.parse(arguments))
@@ -155,6 +159,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("bad --allow %1").arg(allowed.error));
     options.allow = std::move(*allowed.list);
     options.safeStop = parser.isSet(safeStop);
+    options.journalPath = parser.value(journal);
+    if (parser.isSet(journal) && options.journalPath.isEmpty())
+        return failure(QStringLiteral("bad --journal '' (expected the path of a file)"));
     options.sendTimeoutMs = options.safeStop ? safeStopSendTimeoutMs : 0;
     ParsedCommandLine failed;
     for (const auto &[option, value] :

@@ -25,6 +25,7 @@ struct StationOptions {
     // The bound on every step of a send; 0: none, as the design has it. The
     // safe stop bounds sends unless told otherwise.
     int sendTimeoutMs = 0;
+    QString journalPath; // empty: no journal
 };
 
 struct ParsedCommandLine {

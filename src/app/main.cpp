@@ -1,6 +1,7 @@
 #include "Unit1/Form1.h"
 #include "Unit1/view/StationIcon.h"
 #include "app/ApplicationStart.h"
+#include "app/StationJournal.h"
 #include "app/StationOptions.h"
 #include "app/TApplication.h"
 #include "base/PortBackend.h"
@@ -43,14 +44,18 @@ int main(int argc, char **argv)
         return cli::usageErrorStatus;
     }
     PortOpenResult port;
+    std::unique_ptr<StationJournal> journal;
     try {
         port = openPort(parsed.options->portSpec.toStdString());
-    } catch (const PortOpenError &error) {
+        if (!parsed.options->journalPath.isEmpty())
+            journal = std::make_unique<StationJournal>(parsed.options->journalPath.toStdString());
+    } catch (const std::runtime_error &error) { // the port's, or the journal's
         logLine("%s", error.what());
         return cli::usageErrorStatus;
     }
     // Forked before the toolkit starts any thread.
-    const std::unique_ptr<StopGuard> guard = parsed.options->safeStop ? StopGuard::start(*port.port) : nullptr;
+    const std::unique_ptr<StopGuard> guard =
+        parsed.options->safeStop ? StopGuard::start(*port.port, journal ? journal->fd() : -1) : nullptr;
     setBasePort(guard ? &guard->port() : port.port.get());
 
     raiseDescriptorLimit();
@@ -71,6 +76,8 @@ int main(int argc, char **argv)
     form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
     if (!port.warning.empty())
         form.SetPortNote(QStringLiteral("pas de port parallèle utilisable"));
+    if (journal)
+        journal->attach(form);
     setBasePortFaultListener(
         [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
     form.show();

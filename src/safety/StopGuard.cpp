@@ -2,6 +2,7 @@
 #include "posix/LogLine.h"
 
 #include "base/CommandCodes.h"
+#include "journal/Journal.h"
 #include "net/CommandMessage.h"
 #include "net/Windows1252.h"
 #include "net/WireFormat.h"
@@ -83,9 +84,16 @@ bool moveLatched(const StopGuard::Record &record)
     return record.writing || isMovingCode(std::uint8_t(record.latched));
 }
 
-void writeStop(PortBackend &port, StopGuard::Record &record, const char *when)
+// The journal's descriptor the guard inherited; -1: none.
+int journalFd = -1;
+
+void writeStop(PortBackend &port, StopGuard::Record &record, OrderSource source, const char *when)
 {
-    if (const std::error_code refused = port.write(CodeStop)) {
+    const std::error_code refused = port.write(CodeStop);
+    if (journalFd >= 0)
+        journal::appendOnce(
+            journalFd, journal::PortOrder{CodeStop, {source, {}, {}, {}}, refused ? refused.message() : std::string()});
+    if (refused) {
         logLine("stop guard: the port refused the stop: %s", refused.message().c_str());
         return;
     }
@@ -111,7 +119,7 @@ void waitForStationEnd(int lifeline, PortBackend &port, StopGuard::Record &recor
         if (!moveLatched(record))
             continue;
         record.stoppedWhileStill = true;
-        writeStop(port, record, "the station stood still");
+        writeStop(port, record, OrderSource::StationHung, "the station stood still");
     }
 }
 
@@ -212,7 +220,7 @@ const char *relay(const StopGuard::Record::Relay &r)
     ::prctl(PR_SET_NAME, "basestation-stop");
     waitForStationEnd(lifeline, port, record);
     if (moveLatched(record))
-        writeStop(port, record, "the station ended");
+        writeStop(port, record, OrderSource::StopGuard, "the station ended");
     if (const int slot = record.relay; slot != noRelay) {
         timeoutLineLength = formatLogLine(timeoutLine, sizeof timeoutLine,
                                           "stop guard: stop not relayed: the server did not answer in time");
@@ -250,7 +258,7 @@ private:
     Record &record_;
 };
 
-std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port)
+std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port, int journal)
 {
     void *shared = ::mmap(nullptr, sizeof(Record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     int ends[2];
@@ -266,6 +274,7 @@ std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port)
     const pid_t pid = ::fork();
     if (pid == 0) {
         stationEnd.reset();
+        journalFd = journal;
         guard(guardEnd.get(), port, *record);
     }
     guardEnd.reset();

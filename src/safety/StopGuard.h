@@ -19,8 +19,9 @@
 class StopGuard {
 public:
     // Forks the guard; call it before any thread starts. Null, with a line
-    // on standard error, when the guard cannot be started.
-    static std::unique_ptr<StopGuard> start(PortBackend &port);
+    // on standard error, when the guard cannot be started. The guard appends
+    // a line for each stop it writes to the journal open on `journalFd`, if any.
+    static std::unique_ptr<StopGuard> start(PortBackend &port, int journalFd = -1);
     ~StopGuard();
     StopGuard(const StopGuard &) = delete;
     StopGuard &operator=(const StopGuard &) = delete;
