@@ -68,6 +68,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 namespace {
 
 StopGuard::Record *activeRecord = nullptr;
+int activeLifeline = -1; // the station's end
 
 void say(const char *line) { logLine("stop guard: %s", line); }
 
@@ -101,18 +102,28 @@ void writeStop(PortBackend &port, StopGuard::Record &record, OrderSource source,
     logLine("stop guard: %s with a moving order latched: stop written to the port", when);
 }
 
-// Until the station ends. While the watch is on, a station that stood
-// still for its limit with a move latched gets one stop, until it beats again.
+// Until the station ends: its end of the lifeline closes. A byte on it
+// says that the watch changed. While the watch is on, a station that stood
+// still for its limit with a move latched gets one stop, until it beats
+// again; while it is off, the guard sleeps.
 void waitForStationEnd(int lifeline, PortBackend &port, StopGuard::Record &record)
 {
     for (;;) {
         const std::int64_t limit = record.stillLimitMs;
+        // Awake when the station's silence would reach its limit, not later.
+        const std::int64_t silence = monotonicMs() - record.aliveMs;
+        const int wait = limit > 0 ? int(std::clamp<std::int64_t>(limit - silence + 1, 1, limit)) : -1;
         pollfd end{lifeline, POLLIN, 0};
-        const int ready = ::poll(&end, 1, limit > 0 ? int(std::clamp<std::int64_t>(limit / 4, 5, 100)) : -1);
-        if (ready > 0)
-            return;
+        const int ready = ::poll(&end, 1, wait);
         if (ready < 0 && errno != EINTR)
             return;
+        if (ready > 0) {
+            char change;
+            const ssize_t got = ::read(lifeline, &change, 1);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                return;
+            continue;
+        }
         const std::int64_t alive = record.aliveMs;
         if (limit <= 0 || alive == 0 || monotonicMs() - alive <= limit || record.stoppedWhileStill)
             continue;
@@ -290,6 +301,7 @@ StopGuard::StopGuard(PortBackend &port, Record *record, FdHandle lifeline)
     : port_(std::make_unique<RecordingPort>(port, *record)), record_(record), lifeline_(std::move(lifeline))
 {
     activeRecord = record_;
+    activeLifeline = lifeline_.get();
 }
 
 // The station's orderly end: the guard sees its lifeline close now, as it
@@ -297,6 +309,7 @@ StopGuard::StopGuard(PortBackend &port, Record *record, FdHandle lifeline)
 StopGuard::~StopGuard()
 {
     activeRecord = nullptr;
+    activeLifeline = -1;
     lifeline_.reset();
     ::munmap(record_, sizeof(Record));
 }
@@ -327,10 +340,13 @@ void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort
 
 void watchStationStandingStill(std::chrono::milliseconds limit)
 {
-    if (StopGuard::Record *record = activeRecord) {
-        record->aliveMs = monotonicMs();
-        record->stillLimitMs = limit.count();
-    }
+    StopGuard::Record *record = activeRecord;
+    if (!record)
+        return;
+    record->aliveMs = monotonicMs();
+    record->stillLimitMs = limit.count();
+    const char change = 0; // wakes the guard to read the new limit
+    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
 }
 
 void noteStationAlive()

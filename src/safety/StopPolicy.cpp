@@ -15,11 +15,13 @@ using std::chrono::milliseconds;
 const char *const linkLostLine = "Liaison perdue : arrêt de la base";
 const char *const stoodStillLine = "Station figée : arrêt de la base";
 
-// The station beats this often while it watches itself, so that standing
-// still for the link timeout is told from a busy moment.
+// The station beats this often while it watches itself: its guard stops
+// the base once the last beat is the link timeout old, so a station that
+// stood still since just after a beat is stopped that much before the
+// timeout; and standing still for the timeout is told from a busy moment.
 milliseconds beatPeriod(milliseconds linkTimeout)
 {
-    return std::clamp(linkTimeout / 4, milliseconds(5), milliseconds(100));
+    return std::clamp(linkTimeout / 20, milliseconds(5), milliseconds(25));
 }
 
 bool latchedMoveFrom(OrderSource source)

@@ -71,5 +71,19 @@ relayed=$(stop_after kill -KILL "$guarded_PID")
 # The guard says so after the reply, which leaves before the server hands the stop to its port.
 within 50 grep -q "stop relayed to the server" "$E2E_DIR/guarded.log" || fail "the stop guard did not relay"
 echo "watchdog: client killed (SIGKILL) with Left held, its stop guard alive: 9 on the server's port after $relayed ms"
+# The server frozen: its guard watches it stand still and stops the base.
+start_station steady --listen-port "$(free_port)" --server-port "$SERVER_LISTEN_PORT" --safe-stop
+click steady Connexion Reseau Client Clavier
+steering=steady
+frozen_server=$(stop_after kill -STOP "$server_PID")
+[ "$frozen_server" -le $((timeout_ms + slack_ms)) ] || fail "frozen server: stop after $frozen_server ms"
+grep -q "stop guard: the station stood still" "$E2E_DIR/server.log" || fail "the server's guard did not say it stopped"
+before=$(port_bytes "$server_PORT_FILE")
+kill -CONT "$server_PID"
+sleep 2
+after=$(port_bytes "$server_PORT_FILE")
+woken=${after#"$before"}
+[[ "$woken" != *[5678]* ]] || fail "after the freeze, the server's port got '$woken'"
+echo "watchdog: server frozen (SIGSTOP) with Left held on its client: its guard's 9 after $frozen_server ms; nothing moved the base when it woke ('${woken# }')"
 echo "watchdog: server's port: $(port_bytes "$server_PORT_FILE")"
 echo "watchdog: 1 passed, 0 failed"
