@@ -15,41 +15,6 @@ ParsedCommandLine failure(const QString &message)
 // An hour: far beyond any use, and well inside a timer's range.
 constexpr int maxLinkTimeoutMs = 3'600'000;
 
-// Qt's own options, which QApplication takes off the command line itself;
-// the station accepts them beside its own and leaves them to Qt. The X11
-// ones count only on the xcb platform.
-struct QtOption {
-    const char *name;
-    bool takesValue;
-};
-
-// clang-format off
-constexpr QtOption qtOptions[] = {
-    {"platform",        true}, {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin",          true}, {"session",            true}, {"qmljsdebugger", true},
-    {"qwindowgeometry", true}, {"qwindowtitle",       true}, {"qwindowicon",   true},
-    {"style",           true}, {"stylesheet",         true},
-    {"reverse",        false}, {"widgetcount",       false}, {"testability",  false},
-    // X11
-    {"display",         true}, {"geometry",           true}, {"title",         true},
-    {"icon",            true}, {"name",               true}, {"visual",        true},
-    {"nograb",         false}, {"dograb",            false},
-};
-// clang-format on
-
-QList<QCommandLineOption> hiddenQtOptions()
-{
-    QList<QCommandLineOption> options;
-    for (const QtOption &qt : qtOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt.name));
-        if (qt.takesValue)
-            option.setValueName(QStringLiteral("VALUE"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    return options;
-}
-
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -89,7 +54,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                          QStringLiteral("Print each control's name and centre in window "
                                                         "coordinates, one a line, and exit."));
     parser.addOptions({help, version, port, listenPort, serverPort, safeStop, linkTimeout, printLayout});
-    parser.addOptions(hiddenQtOptions());
+    parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
