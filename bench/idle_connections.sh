@@ -6,7 +6,7 @@
 # Usage: bench/idle_connections.sh [COUNT [SECONDS]]   (after ./dev test or ./dev bench)
 # PACE=S waits S seconds between two connections, for a server whose listen
 # queue overflows otherwise.
-BASESTATION=${BASESTATION:-$(dirname "$0")/../build/src/Unit1/basestation}
+BASESTATION=${BASESTATION:-$(dirname "$0")/../build/bin/basestation}
 source "$(dirname "$0")/../tests/e2e/stations.sh"
 count=${1:-3000}
 seconds=${2:-10}

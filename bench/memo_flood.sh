@@ -4,7 +4,7 @@
 # its own Xvfb. Prints the resident size before, after, and at its peak.
 # Usage: bench/memo_flood.sh [LINES [BYTES]]   (after ./dev test or ./dev bench)
 BUILD=$(dirname "$0")/../build
-BASESTATION=${BASESTATION:-$BUILD/src/Unit1/basestation}
+BASESTATION=${BASESTATION:-$BUILD/bin/basestation}
 MSG=${MSG:-$BUILD/src/msg/basestation-msg}
 source "$(dirname "$0")/../tests/e2e/stations.sh"
 lines=${1:-6000}

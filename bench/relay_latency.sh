@@ -2,7 +2,7 @@
 # Latency from a key pressed on a client station to its order in the server
 # station's port file, on loopback, each station on its own Xvfb (60 Hz).
 # Usage: bench/relay_latency.sh [ROUNDS]   (after ./dev test or ./dev bench)
-BASESTATION=${BASESTATION:-$(dirname "$0")/../build/src/Unit1/basestation}
+BASESTATION=${BASESTATION:-$(dirname "$0")/../build/bin/basestation}
 source "$(dirname "$0")/../tests/e2e/stations.sh"
 rounds=${1:-20}
 

@@ -29,7 +29,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Where orders go: auto (default), none, io:0x378, "
-                                                 "ppdev:/dev/parportN or trace:PATH."),
+                                                 "ppdev:/dev/parportN, trace:PATH, or sim[:ARGS] (the "
+                                                 "simulated base, basestation-sim ARGS)."),
                                   QStringLiteral("SPEC"), QStringLiteral("auto"));
     const QCommandLineOption listenPort(
         QStringLiteral("listen-port"),
