@@ -250,7 +250,11 @@ Pose MotionModel::at(Seconds at) const
         pose.state = BaseState::Wandering;
         break;
     case Mode::Commanded:
-        pose.state = !moves ? BaseState::Stopped : dt >= segment_.lasts ? BaseState::Wall : BaseState::Moving;
+        // Against the moment nextChange names, not the time since the start:
+        // (start + lasts) - start may fall short of lasts by a rounding.
+        pose.state = !moves                                                            ? BaseState::Stopped
+                     : std::max(at, segment_.start) >= segment_.start + segment_.lasts ? BaseState::Wall
+                                                                                       : BaseState::Moving;
         break;
     }
     if (pose.state == BaseState::Wall)

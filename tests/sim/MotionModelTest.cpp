@@ -100,7 +100,18 @@ TEST(Motion, NamesTheMomentAMoveMeetsItsWall)
     ASSERT_TRUE(model.nextChange());
     EXPECT_NEAR(model.nextChange()->count(), 1 + (start.x - reach.left) / room.speed, exact);
     EXPECT_EQ(model.at(*model.nextChange() - Seconds(0.001)).state, BaseState::Moving);
-    EXPECT_EQ(model.at(*model.nextChange()).state, BaseState::Wall);
+}
+
+// Whatever the moment the move began, the base is against the wall at the
+// very moment named: the pose file's wall line is written for that moment.
+TEST(Motion, IsAgainstTheWallAtTheMomentItNames)
+{
+    for (int i = 0; i < 1000; ++i) {
+        MotionModel model(room);
+        model.apply(1, Seconds(0));
+        model.apply(7, Seconds(0.1 + i * 0.0137));
+        ASSERT_EQ(model.at(*model.nextChange()).state, BaseState::Wall) << "move begun at " << 0.1 + i * 0.0137;
+    }
 }
 
 TEST(Motion, SpeedAndRoomAreSettings)
