@@ -103,6 +103,10 @@ echo "sim: station killed with Left held: the base drove on to the wall at x = $
 # on the station's display, below the station's: it must not take the focus
 # that the safe stop watches.
 killed_with_left_held guarded "-qwindowgeometry +0+600" --safe-stop
+# The guard's own stop: the move was still latched at the station's end (no
+# stop for a focus lost to the simulator's window came before).
+grep -q "stop guard: the station ended with a moving order latched: stop written to the port" "$E2E_DIR/guarded.log" \
+  || fail "the stop was not the guard's: $(cat "$E2E_DIR/guarded.log")"
 grep -q "station partie (fin de entrée standard) : la base garde son dernier ordre, 9 (Stop !)" "$E2E_DIR/guarded.log" \
   || fail "the guard's stop did not come before the end: $(cat "$E2E_DIR/guarded.log")"
 read -r t7 _ < <(first_pose guarded 7 moving)
