@@ -48,7 +48,7 @@ QSize ArenaView::sizeHint() const
             int(std::ceil(arena_.height * pixelsPerMetre_)) + 2 * wallPixels};
 }
 
-void ArenaView::show(const SimulatedBase::Snapshot &snapshot)
+void ArenaView::display(const SimulatedBase::Snapshot &snapshot)
 {
     const bool changed = !sameView(snapshot, shown_);
     shown_ = snapshot;

@@ -15,7 +15,7 @@ public:
     ArenaView(const ArenaSettings &arena, QWidget *parent);
 
     // What the next paint shows; repaints when it differs from what is shown.
-    void show(const SimulatedBase::Snapshot &snapshot);
+    void display(const SimulatedBase::Snapshot &snapshot);
     QSize sizeHint() const override;
 
 protected:

@@ -47,6 +47,9 @@ enum class Wall { None, Left, Right, Top, Bottom };
 // The pose file's one-word names of the states.
 const char *stateWord(BaseState state);
 
+// The base moves: its pose changes with every moment.
+constexpr bool isMoving(BaseState state) { return state == BaseState::Moving || state == BaseState::Wandering; }
+
 struct Pose {
     Point position;
     Point heading{0, -1}; // unit vector of the latest motion; at power-on the base faces up

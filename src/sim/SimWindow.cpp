@@ -158,7 +158,7 @@ void SimWindow::frame()
     distance_->setText(decimal(pose.distance, 2) + QStringLiteral(" m"));
     position_->setText(QStringLiteral("x %1 m, y %2 m").arg(decimal(pose.position.x, 2), decimal(pose.position.y, 2)));
     state_->setText(stateText(pose));
-    arena_->show(snapshot);
+    arena_->display(snapshot);
     frameTimer_.setInterval(isMoving(pose.state) ? movingFrameMs : tickMs);
 }
 

@@ -46,7 +46,4 @@ private:
     std::optional<Pose> reported_;
 };
 
-// The base moves, so its pose is written ten times a second.
-constexpr bool isMoving(BaseState state) { return state == BaseState::Moving || state == BaseState::Wandering; }
-
 } // namespace sim
