@@ -172,9 +172,10 @@ TEST_F(SimPortRun, RefusesWhatTheSimulatorCannotTakeAtOnceInsteadOfWaiting)
     for (int i = 0; i < 1 << 20 && !refused; ++i)
         refused = port_->write(9);
     EXPECT_EQ(refused, std::errc::resource_unavailable_try_again);
+    // Once the simulator has gone (its last thread too, which may end a
+    // little after the process shows as a zombie), the pipe has no reader.
     ::kill(simPid_, SIGKILL);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(simPid_); }, patienceMs));
-    EXPECT_EQ(port_->write(9), std::errc::broken_pipe);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port_->write(9) == std::errc::broken_pipe; }, patienceMs));
 }
 
 } // namespace
