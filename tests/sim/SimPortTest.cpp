@@ -69,10 +69,10 @@ public:
     ~SimulatorNamed() { ::unsetenv("BASESTATION_SIM"); }
 };
 
-std::string openError(const std::string &spec)
+std::string openError(const std::string &port)
 {
     try {
-        openPort(spec);
+        openPort(port);
     } catch (const PortOpenError &error) {
         return error.what();
     }
