@@ -24,7 +24,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Control station for a robot base on the p
 set(CPACK_PACKAGE_DESCRIPTION "A desktop window that drives a small wheeled robot base wired to the PC's
 parallel port (ppdev or direct I/O), from this station or from another one
 over TCP, with basestation-msg to send and receive the stations' messages
-from a shell.")
+from a shell, and basestation-sim, a simulated base for practice and tests.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debug information stays in the build tree; the package gets what runs.
 set(CPACK_STRIP_FILES ON)

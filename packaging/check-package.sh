@@ -27,7 +27,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6network6 libqt6core5compat6 libsdl2-2.0-0 libxcb1 libxcb-present0 qt6-qpa-plugins; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package (Depends: $depends)"
 done
-programs=(basestation basestation-msg)
+programs=(basestation basestation-msg basestation-sim)
 
 cleanup() {
   if installed; then

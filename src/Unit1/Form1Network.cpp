@@ -77,7 +77,9 @@ void TForm1::noteSendOutcome(const QByteArray *reply, double roundTripMs)
 // same code tries again.
 void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)
 {
-    if (code == LastRelayed)
+    // A stop goes out while another send is pending, even after a stop
+    // relayed last: that send may carry a move.
+    if (code == LastRelayed && !(code == CodeStop && NMMsg->Busy()))
         return;
     try {
         relayOrderNow(code, cause);
@@ -126,8 +128,13 @@ void TForm1::journalChat(journal::ChatDirection direction, const QString &peer, 
 
 void TForm1::Edit1KeyPress(QChar key)
 {
-    if (key == QLatin1Char('\r'))
+    if (key != QLatin1Char('\r'))
+        return;
+    try {
         sendToServer(Edit1->text());
+    } catch (const SendAbandoned &) {
+        // given up for a stop, which had to go out at once
+    }
 }
 
 // The echo shows what went out, as the peer's memo shows it: the text of

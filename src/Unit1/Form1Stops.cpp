@@ -94,6 +94,8 @@ std::optional<QString> TForm1::relayQuietly(std::uint8_t code, const OrderCause 
     try {
         relayOrderNow(code, cause);
         return std::nullopt;
+    } catch (const SendAbandoned &) {
+        return QStringLiteral("given up for a stop");
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }

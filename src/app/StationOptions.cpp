@@ -28,41 +28,6 @@ std::optional<int> milliseconds(const QCommandLineParser &parser, const QCommand
     return ms ? std::optional<int>(int(*ms)) : std::nullopt;
 }
 
-// Qt's own options, which QApplication takes off the command line itself;
-// the station accepts them beside its own and leaves them to Qt. The X11
-// ones count only on the xcb platform.
-struct QtOption {
-    const char *name;
-    bool takesValue;
-};
-
-// clang-format off
-constexpr QtOption qtOptions[] = {
-    {"platform",        true}, {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin",          true}, {"session",            true}, {"qmljsdebugger", true},
-    {"qwindowgeometry", true}, {"qwindowtitle",       true}, {"qwindowicon",   true},
-    {"style",           true}, {"stylesheet",         true},
-    {"reverse",        false}, {"widgetcount",       false}, {"testability",  false},
-    // X11
-    {"display",         true}, {"geometry",           true}, {"title",         true},
-    {"icon",            true}, {"name",               true}, {"visual",        true},
-    {"nograb",         false}, {"dograb",            false},
-};
-// clang-format on
-
-QList<QCommandLineOption> hiddenQtOptions()
-{
-    QList<QCommandLineOption> options;
-    for (const QtOption &qt : qtOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt.name));
-        if (qt.takesValue)
-            option.setValueName(QStringLiteral("VALUE"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    return options;
-}
-
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -77,7 +42,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Where orders go: auto (default), none, io:0x378, "
-                                                 "ppdev:/dev/parportN or trace:PATH."),
+                                                 "ppdev:/dev/parportN, trace:PATH, or sim[:ARGS] (the "
+                                                 "simulated base, basestation-sim ARGS)."),
                                   QStringLiteral("SPEC"), QStringLiteral("auto"));
     const QCommandLineOption listenPort(
         QStringLiteral("listen-port"),
@@ -124,7 +90,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                      QStringLiteral("FILE"));
     parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, linkTimeout,
                        sendTimeout, journal, printLayout});
-    parser.addOptions(hiddenQtOptions());
+    parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());

@@ -19,11 +19,13 @@ enum class OrderSource : std::uint8_t {
     Repeat,        // a client saying the move it holds again to its server
 };
 
+// Every field has an initializer, so that a cause names only the fields
+// that apply ({.source = OrderSource::Keyboard}) without a warning.
 struct OrderCause {
     OrderSource source = OrderSource::Activation;
-    std::string detail;   // UTF-8: a button's caption, a safe stop's case
-    std::string peer;     // a relayed order's client: its IPv4 address
-    std::string nickname; // and the name it sent, UTF-8
+    std::string detail{};   // UTF-8: a button's caption, a safe stop's case
+    std::string peer{};     // a relayed order's client: its IPv4 address
+    std::string nickname{}; // and the name it sent, UTF-8
 };
 
 // One word for the source, as the journal writes it ("keyboard", "relayed").

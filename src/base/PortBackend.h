@@ -29,6 +29,6 @@ struct PortOpenResult {
     std::string warning; // non-empty when `auto` fell back to the virtual port
 };
 
-// SPEC is one of auto, none, io:ADDRESS, ppdev:DEVICE, trace:PATH.
+// SPEC is one of auto, none, io:ADDRESS, ppdev:DEVICE, trace:PATH, sim[:ARGS].
 // Throws PortOpenError for a malformed SPEC or one that cannot be opened.
 PortOpenResult openPort(const std::string &spec);

@@ -1,5 +1,7 @@
 #include "base/PortBackends.h"
 
+#include "posix/ByteWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,17 +118,6 @@ TracePort::TracePort(const std::string &path)
     throw PortOpenError(withReason("cannot open trace file " + path_, error));
 }
 
-std::error_code TracePort::write(std::uint8_t byte)
-{
-    ssize_t written;
-    do {
-        written = ::write(fd_.get(), &byte, 1);
-    } while (written < 0 && errno == EINTR);
-    if (written < 0)
-        return lastError();
-    if (written != 1)
-        return std::make_error_code(std::errc::io_error);
-    return {};
-}
+std::error_code TracePort::write(std::uint8_t byte) { return writeByte(fd_.get(), byte); }
 
 std::string TracePort::description() const { return "trace:" + path_; }

@@ -1,5 +1,6 @@
 #include "base/PortBackend.h"
 #include "base/PortBackends.h"
+#include "sim/SimPort.h"
 
 #include <charconv>
 
@@ -52,6 +53,10 @@ PortOpenResult openPort(const std::string &spec)
         return {std::make_unique<PpdevPort>(valueAfter(spec, "ppdev:")), {}};
     if (startsWith(spec, "trace:"))
         return {std::make_unique<TracePort>(valueAfter(spec, "trace:")), {}};
+    if (spec == "sim")
+        return {std::make_unique<SimPort>(std::string()), {}};
+    if (startsWith(spec, "sim:"))
+        return {std::make_unique<SimPort>(spec.substr(std::string("sim:").size())), {}};
     throw PortOpenError("unknown port spec \"" + spec
-                        + "\" (expected auto, none, io:0x378, ppdev:/dev/parportN or trace:PATH)");
+                        + "\" (expected auto, none, io:0x378, ppdev:/dev/parportN, trace:PATH or sim[:ARGS])");
 }

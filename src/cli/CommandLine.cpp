@@ -6,6 +6,43 @@
 
 namespace cli {
 
+namespace {
+
+struct QtOption {
+    const char *name;
+    bool takesValue;
+};
+
+// The X11 ones count only on the xcb platform.
+// clang-format off
+constexpr QtOption qtOptionTable[] = {
+    {"platform",        true}, {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin",          true}, {"session",            true}, {"qmljsdebugger", true},
+    {"qwindowgeometry", true}, {"qwindowtitle",       true}, {"qwindowicon",   true},
+    {"style",           true}, {"stylesheet",         true},
+    {"reverse",        false}, {"widgetcount",       false}, {"testability",  false},
+    // X11
+    {"display",         true}, {"geometry",           true}, {"title",         true},
+    {"icon",            true}, {"name",               true}, {"visual",        true},
+    {"nograb",         false}, {"dograb",            false},
+};
+// clang-format on
+
+} // namespace
+
+QList<QCommandLineOption> qtOptions()
+{
+    QList<QCommandLineOption> options;
+    for (const QtOption &qt : qtOptionTable) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << option;
+    }
+    return options;
+}
+
 QString usageErrorText(const QString &program, const QString &message)
 {
     return QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,11 @@ std::optional<uint> numberInRange(const QString &text, uint lowest, uint highest
 
 // A TCP port; a listener may take 0, for a free port of the system's choice.
 std::optional<quint16> tcpPort(const QString &text, uint lowest);
+
+// Qt's own options, which QApplication takes off the command line itself:
+// the programs accept them beside their own, hidden from their help, and
+// leave them to Qt.
+QList<QCommandLineOption> qtOptions();
 
 // Prints a help, a version or a usage error where it belongs (standard
 // output for status 0, standard error otherwise) and returns the status.

@@ -1,4 +1,4 @@
-#include "JournalFiles.h"
+#include "tests/journal/JournalFiles.h"
 
 #include "journal/Journal.h"
 

@@ -1,4 +1,4 @@
-#include "JournalFiles.h"
+#include "tests/journal/JournalFiles.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

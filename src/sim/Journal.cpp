@@ -1,0 +1,87 @@
+#include "sim/Journal.h"
+
+#include "base/CommandCodes.h"
+#include "sim/CodeReader.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <optional>
+
+namespace sim {
+
+namespace {
+
+struct PortWrite {
+    double monoMs;
+    std::uint8_t code;
+};
+
+// What one line says: the write it records, if it records one, or why it is
+// no journal line.
+struct LineReading {
+    std::optional<PortWrite> write;
+    std::string problem;
+};
+
+LineReading readLine(const QByteArray &line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (!document.isObject())
+        return {{}, error.error != QJsonParseError::NoError ? error.errorString().toStdString() : "not a JSON object"};
+    const QJsonObject object = document.object();
+    if (object.value("kind").toString() != QStringLiteral("port")
+        || object.value("result").toString() != QStringLiteral("written"))
+        return {};
+    const int code = object.value("code").toInt(-1);
+    if (code < 0 || code > highestCommandCode)
+        return {{}, "a port line without a code from 0 to 9"};
+    const QJsonValue mono = object.value("mono_ms");
+    if (!mono.isDouble())
+        return {{}, "a port line without mono_ms"};
+    return {PortWrite{mono.toDouble(), std::uint8_t(code)}, {}};
+}
+
+} // namespace
+
+JournalOrders parseJournal(const QByteArray &text)
+{
+    JournalOrders orders;
+    std::optional<double> firstMs;
+    double latestMs = 0;
+    int number = 0;
+    for (const QByteArray &line : text.split('\n')) {
+        ++number;
+        if (line.trimmed().isEmpty())
+            continue;
+        const LineReading reading = readLine(line);
+        if (!reading.problem.empty())
+            orders.problems.push_back("line " + std::to_string(number) + ": " + reading.problem);
+        if (!reading.write)
+            continue;
+        if (!firstMs)
+            firstMs = reading.write->monoMs;
+        // Two processes append to one journal (the station and its stop
+        // guard): a line may come a little before one written earlier.
+        latestMs = std::max(latestMs, reading.write->monoMs - *firstMs);
+        orders.codes.push_back({Seconds(latestMs / 1000), reading.write->code});
+    }
+    return orders;
+}
+
+JournalOrders readJournal(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw InputError("cannot read the journal " + path + ": " + file.errorString().toStdString());
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw InputError("cannot read the journal " + path + ": " + file.errorString().toStdString());
+    return parseJournal(text);
+}
+
+} // namespace sim

@@ -1,0 +1,186 @@
+#include "cli/CommandLine.h"
+#include "sim/CodeReader.h"
+#include "sim/Journal.h"
+#include "sim/PoseLog.h"
+#include "sim/ReplayFeeder.h"
+#include "sim/SimClock.h"
+#include "sim/SimOptions.h"
+#include "sim/SimWindow.h"
+#include "sim/SimulatedBase.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+using namespace sim;
+
+namespace {
+
+// Bytes that are no order are named one by one up to this many, then only
+// counted, so that a wrong file piped in does not bury everything else.
+constexpr int namedBadBytes = 10;
+constexpr std::size_t namedJournalProblems = 5;
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// Without a display Qt would abort the process with its own advice: one
+// line and exit status 2 instead, as the other programs do.
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        qtHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "basestation-sim: cannot open the window: no usable display (try -platform offscreen)\n");
+    std::_Exit(cli::usageErrorStatus);
+}
+
+// What comes from the station's side of the cable, told to the base and the window.
+ReaderEvents readerEvents(SimulatedBase &base, const SimClock &clock, SimWindow &window, const std::string &source)
+{
+    // All of them run on the reader's one thread.
+    auto badBytes = std::make_shared<int>(0);
+    auto gone = std::make_shared<bool>(false);
+    ReaderEvents events;
+    events.code = [&base, &clock, &window, gone](std::uint8_t code, SimClock::Clock::time_point at) {
+        base.apply(code, clock.at(at));
+        window.showSoon();
+        if (*gone) {
+            *gone = false;
+            window.setStation(QStringLiteral("présente"));
+            window.say(QStringLiteral("une station est là"));
+        }
+    };
+    events.badByte = [&window, badBytes](std::uint8_t byte) {
+        if (++*badBytes <= namedBadBytes)
+            window.say(QStringLiteral("octet %1 ignoré : ce n'est pas un ordre (0 à 9)").arg(byte));
+        if (*badBytes == namedBadBytes)
+            window.say(QStringLiteral("les octets ignorés suivants ne sont plus que comptés"));
+    };
+    events.ended = [&base, &clock, &window, badBytes, gone, source] {
+        *gone = true;
+        if (*badBytes > namedBadBytes)
+            window.say(QStringLiteral("%1 octets ignorés en tout").arg(*badBytes));
+        window.setStation(QStringLiteral("partie"));
+        window.say(QStringLiteral("station partie (fin de %1) : la base garde son dernier ordre, %2")
+                       .arg(QString::fromStdString(source), orderText(base.sample(clock.now()).pose.code)));
+    };
+    events.failed = [&window, source](const std::string &reason) {
+        window.setStation(QStringLiteral("perdue"));
+        window.say(QStringLiteral("lecture de %1 impossible (%2) : plus aucun ordre n'arrivera, la base garde le "
+                                  "dernier")
+                       .arg(QString::fromStdString(source), QString::fromStdString(reason)));
+    };
+    return events;
+}
+
+// A replay on the offscreen platform has nobody to show its end to: it ends
+// once its last order is played and the base has come to rest (at once
+// when it wanders, which it would do for ever).
+void endReplay(SimulatedBase &base, const SimClock &clock, SimWindow &window, std::size_t played)
+{
+    window.say(QStringLiteral("rejeu terminé : %1 ordres joués").arg(played));
+    window.setStation(QStringLiteral("rejeu terminé"));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return;
+    const Seconds now = clock.now();
+    const Seconds rest = std::max(now, base.restsAt(now).value_or(now));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(clock.when(rest) - SimClock::Clock::now());
+    QTimer::singleShot(std::max(wait, std::chrono::milliseconds(0)), &window, [&base, &clock] {
+        base.tick(clock.now());
+        QApplication::quit();
+    });
+}
+
+void sayJournalProblems(SimWindow &window, const JournalOrders &journal)
+{
+    for (std::size_t i = 0; i < std::min(journal.problems.size(), namedJournalProblems); ++i)
+        window.say(QStringLiteral("journal, %1 : ignorée").arg(QString::fromStdString(journal.problems[i])));
+    if (journal.problems.size() > namedJournalProblems)
+        window.say(QStringLiteral("journal : %1 lignes ignorées en tout").arg(journal.problems.size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    cli::treatBrokenPipesAsErrors();
+    const ParsedSimCommandLine parsed = parseSimCommandLine(argumentList(argc, argv));
+    if (!parsed.options)
+        return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
+    const SimOptions &options = *parsed.options;
+    const bool replays = !options.journal.empty();
+
+    // Had before any window opens, so that a bad one fails at once, also
+    // without a display.
+    std::optional<CodeInput> input;
+    std::optional<JournalOrders> journal;
+    std::optional<PoseLog> pose;
+    try {
+        if (replays)
+            journal = readJournal(options.journal);
+        else
+            input = openCodeInput(options.input);
+        if (!options.poseFile.empty())
+            pose = PoseLog::open(options.poseFile);
+    } catch (const InputError &error) {
+        std::fprintf(stderr, "basestation-sim: %s\n", error.what());
+        return cli::usageErrorStatus;
+    }
+
+    qtHandler = qInstallMessageHandler(endWithoutDisplay);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
+
+    const SimClock clock(replays ? options.speedUp : 1);
+    SimWindow *shown = nullptr;
+    SimulatedBase base(options.arena, pose ? &*pose : nullptr, [&shown](Wall wall) {
+        if (shown)
+            shown->say(wallMessage(wall));
+    });
+    const QString source =
+        replays ? QStringLiteral("rejeu de %1 (× %2)").arg(QString::fromStdString(options.journal)).arg(options.speedUp)
+                : QString::fromStdString(input->name);
+    SimWindow window(base, clock, options.arena, source);
+    shown = &window;
+    window.show();
+
+    std::unique_ptr<CodeReader> reader;
+    std::unique_ptr<ReplayFeeder> feeder;
+    if (replays) {
+        sayJournalProblems(window, *journal);
+        window.setStation(QStringLiteral("rejeu"));
+        const std::size_t count = journal->codes.size();
+        feeder = std::make_unique<ReplayFeeder>(
+            journal->codes, clock,
+            [&base, &window](const TimedCode &code) {
+                base.apply(code.code, code.at);
+                window.showSoon();
+            },
+            [&base, &clock, &window, count] {
+                QMetaObject::invokeMethod(
+                    &window, [&base, &clock, &window, count] { endReplay(base, clock, window, count); },
+                    Qt::QueuedConnection);
+            });
+    } else {
+        const std::string name = input->name;
+        reader = std::make_unique<CodeReader>(std::move(*input), readerEvents(base, clock, window, name));
+    }
+    base.begin();
+    return app.exec();
+}

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# A station on the simulated base (--port sim): steered by a held key and by
+# arrow clicks, the base's pose file shows the motion the orders make; a
+# station killed with a move latched leaves the base driving to the wall,
+# and with --safe-stop its guard's stop stops it. The simulator outlives its
+# station by design: the script ends it itself.
+BASESTATION=$1
+export BASESTATION_SIM=$2
+source "$(dirname "$0")/stations.sh"
+
+# The simulators' pids, which each station says when it starts one; ended
+# before stations.sh's own clean-up takes their logs away.
+sim_pids() { sed -n 's/.*the simulated base runs as process \([0-9][0-9]*\),.*/\1/p' "$E2E_DIR"/*.log 2>/dev/null || true; }
+end_sims() {
+  local pid
+  for pid in $(sim_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+}
+stations_cleanup=$(trap -p EXIT)
+stations_cleanup=${stations_cleanup#trap -- \'}
+stations_cleanup=${stations_cleanup%\' EXIT}
+trap "end_sims; $stations_cleanup" EXIT
+
+# start_sim_station NAME "SIM ARGS" STATION ARGS...: a station whose port is
+# a simulator writing its pose to $E2E_DIR/NAME.pose; once the window shows
+# and the simulator listens.
+start_sim_station() {
+  local name=$1 sim_args=$2
+  shift 2
+  start_on_display "$name" "$E2E_DIR/$name.pose" --port "sim:--pose $E2E_DIR/$name.pose $sim_args" "$@"
+}
+
+# pose_has NAME CODE STATE: the pose file has a line with CODE and STATE.
+pose_has() { awk -v c="$2" -v s="$3" '$4 == c && $5 == s { found = 1 } END { exit !found }' "$E2E_DIR/$1.pose"; }
+await_pose() { within 100 pose_has "$@" || fail "$1: no '$2 $3' in the pose file: $(cat "$E2E_DIR/$1.pose")"; }
+# first_pose NAME CODE STATE [AFTER]: "TIME X Y" of the first such line after time AFTER.
+first_pose() {
+  awk -v c="$2" -v s="$3" -v after="${4:--1}" \
+    '$4 == c && $5 == s && $1 > after { print $1, $2, $3; exit }' "$E2E_DIR/$1.pose"
+}
+# check "WHAT" AWK-CONDITION VALUES...: fails unless the condition holds of $1, $2, ...
+check() {
+  local what=$1 condition=$2
+  shift 2
+  awk -v values="$*" "BEGIN { split(values, v, \" \"); exit !($condition) }" </dev/null || fail "$what ($*)"
+}
+
+# Arrow clicks and a held key, on a station in computer mode at 0.3 m/s.
+start_sim_station one "-platform offscreen" --listen-port "$(free_port)"
+click one Connexion
+await_pose one 1 stopped
+click one Haut
+await_pose one 5 moving
+sleep 1
+click one Stop
+await_pose one 9 stopped
+read -r t5 x5 y5 < <(first_pose one 5 moving)
+read -r t9 x9 y9 < <(first_pose one 9 stopped "$t5")
+# Up, and only up, for the time between the two clicks, at 0.3 m/s.
+check "'^' did not move the base up until '@'" \
+  'v[1] == v[3] && v[4] < v[2] && v[6] - v[5] >= 1 && (v[2] - v[4]) - 0.3 * (v[6] - v[5]) < 0.002 && (v[2] - v[4]) - 0.3 * (v[6] - v[5]) > -0.002' \
+  "$x5" "$y5" "$x9" "$y9" "$t5" "$t9"
+echo "sim: '^' then '@' 1 s later: up $(awk -v a="$y5" -v b="$y9" 'BEGIN { printf "%.3f", a - b }') m in $(awk -v a="$t5" -v b="$t9" 'BEGIN { printf "%.3f", b - a }') s"
+
+click one Clavier
+keys one keydown Left sleep 1.0 keyup Left
+sleep 0.5
+read -r t7 x7 _ < <(first_pose one 7 moving "$t9")
+[ -n "$t7" ] || fail "the held Left never reached the base: $(cat "$E2E_DIR/one.pose")"
+read -r ts xs _ < <(first_pose one 9 stopped "$t7")
+[ -n "$ts" ] || fail "the base did not stop after Left: $(cat "$E2E_DIR/one.pose")"
+# 0.3 m for the 1.0 s held, give or take a frame, and the station's first
+# and last ticks (1/60 s each under Xvfb).
+check "Left held for 1.0 s did not drive the base 0.3 m left" \
+  '(v[1] - v[2]) - 0.3 > -0.3 * 3 / 60 && (v[1] - v[2]) - 0.3 < 0.3 * 3 / 60' "$x7" "$xs"
+echo "sim: Left held 1.0 s: left $(awk -v a="$x7" -v b="$xs" 'BEGIN { printf "%.3f", a - b }') m" \
+  "in $(awk -v a="$t7" -v b="$ts" 'BEGIN { printf "%.3f", b - a }') s latched"
+
+# killed_with_left_held NAME "SIM ARGS" STATION ARGS...: the station killed
+# outright while Left is held, at 1 m/s (1.8 m from the start to the left wall).
+killed_with_left_held() {
+  local name=$1 sim_args=$2 pid_var="${1}_PID"
+  shift 2
+  start_sim_station "$name" "--speed 1 $sim_args" --listen-port "$(free_port)" "$@"
+  click "$name" Connexion Clavier
+  hold_key "$name" Left
+  await_pose "$name" 7 moving
+  kill -KILL "${!pid_var}"
+  wait "${!pid_var}" 2>/dev/null || true
+  release_key "$name" Left
+  within 100 grep -q "station partie" "$E2E_DIR/$name.log" || fail "$name: the simulator never saw its station go"
+}
+
+killed_with_left_held plain "-platform offscreen"
+await_pose plain 7 wall
+read -r _ xw _ < <(first_pose plain 7 wall)
+check "the base did not drive on to the left wall" 'v[1] > 0.199 && v[1] < 0.201' "$xw"
+grep -q "station partie (fin de entrée standard) : la base garde son dernier ordre, 7 (à gauche)" "$E2E_DIR/plain.log" \
+  || fail "the simulator did not say it keeps the move: $(cat "$E2E_DIR/plain.log")"
+echo "sim: station killed with Left held: the base drove on to the wall at x = $xw"
+
+# With the safe stop the guard writes 9 after the station's end, before the
+# simulator sees the end of its input. Here the simulator shows its window
+# on the station's display, below the station's: it must not take the focus
+# that the safe stop watches.
+killed_with_left_held guarded "-qwindowgeometry +0+600" --safe-stop
+# The guard's own stop: the move was still latched at the station's end (no
+# stop for a focus lost to the simulator's window came before).
+grep -q "stop guard: the station ended with a moving order latched: stop written to the port" "$E2E_DIR/guarded.log" \
+  || fail "the stop was not the guard's: $(cat "$E2E_DIR/guarded.log")"
+grep -q "station partie (fin de entrée standard) : la base garde son dernier ordre, 9 (Stop !)" "$E2E_DIR/guarded.log" \
+  || fail "the guard's stop did not come before the end: $(cat "$E2E_DIR/guarded.log")"
+read -r t7 _ < <(first_pose guarded 7 moving)
+read -r ts xs _ < <(first_pose guarded 9 stopped "$t7")
+[ -n "$ts" ] || fail "the guard's stop did not stop the base: $(cat "$E2E_DIR/guarded.log")"
+# Beyond the time the wall would have taken.
+sleep 2
+! pose_has guarded 7 wall || fail "the base drove on to the wall after the guard's stop"
+echo "sim: station with --safe-stop killed with Left held: stopped at x = $xs," \
+  "$(awk -v a="$t7" -v b="$ts" 'BEGIN { printf "%.0f", (b - a) * 1000 }') ms after the move began"
+
+# A client's held Left drives its server's simulated base.
+server_port=$(free_port)
+start_sim_station server "-platform offscreen" --listen-port "$server_port"
+start_station client --listen-port "$(free_port)" --server-port "$server_port"
+click server Connexion Reseau Serveur
+click client Connexion Reseau Client Clavier
+sleep 0.5
+keys client keydown Left sleep 1.0 keyup Left
+await_pose server 9 stopped
+read -r t7 x7 _ < <(first_pose server 7 moving)
+[ -n "$t7" ] || fail "the client's Left never reached the server's base: $(cat "$E2E_DIR/server.pose")"
+read -r ts xs _ < <(first_pose server 9 stopped "$t7")
+check "the client's Left held 1.0 s did not drive the server's base about 0.3 m" \
+  '(v[1] - v[2]) > 0.25 && (v[1] - v[2]) < 0.35' "$x7" "$xs"
+echo "sim: a client's Left held 1.0 s drove its server's base $(awk -v a="$x7" -v b="$xs" 'BEGIN { printf "%.3f", a - b }') m"
+echo "sim: 1 passed, 0 failed"

@@ -1,0 +1,78 @@
+#include "sim/Journal.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace sim;
+
+namespace {
+
+// A station's session: started, connected, Left held (the first write, then
+// its repeats folded), a refused stop, a relay, chat, the tick's stop, and
+// the guard's stop appended by another process a little out of order.
+const char journal[] =
+    R"({"kind":"note","time":"2026-12-17T06:47:47.000+01:00","mono_ms":1000,"text":"journal opened"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:47.100+01:00","mono_ms":1100,"code":0,"order":"démarrage","cause":"activation","result":"written"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:48.100+01:00","mono_ms":2100,"code":1,"order":"connexion","cause":"button","button":"Connexion à la base","result":"written"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:49.100+01:00","mono_ms":3100,"code":7,"order":"à gauche","cause":"keyboard","result":"written"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:49.117+01:00","mono_ms":3117,"code":7,"order":"à gauche","cause":"keyboard","result":"written","count":59,"last_time":"2026-12-17T06:47:50.100+01:00","last_mono_ms":4100})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:50.117+01:00","mono_ms":4117,"code":9,"order":"Stop !","cause":"tick","result":"refused","reason":"Broken pipe"})"
+    "\n"
+    R"({"kind":"relay","time":"2026-12-17T06:47:50.120+01:00","mono_ms":4120,"code":9,"order":"Stop !","cause":"keyboard","server":"192.168.1.20:6711","result":"acknowledged","rtt_ms":2.4})"
+    "\n"
+    R"({"kind":"chat","time":"2026-12-17T06:47:50.130+01:00","mono_ms":4130,"direction":"sent","peer":"127.0.0.1","nickname":"Tarvel_","text":"{\"code\":5}"})"
+    "\n"
+    "{not a journal line\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:50.200+01:00","mono_ms":4200,"order":"Stop !","result":"written"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:51.100+01:00","mono_ms":5100,"code":9,"order":"Stop !","cause":"tick","result":"written"})"
+    "\n"
+    R"({"kind":"port","time":"2026-12-17T06:47:51.090+01:00","mono_ms":5090,"code":9,"order":"Stop !","cause":"stop-guard","result":"written"})"
+    "\n";
+
+std::vector<std::pair<double, int>> timesAndCodes(const JournalOrders &orders)
+{
+    std::vector<std::pair<double, int>> got;
+    for (const TimedCode &code : orders.codes)
+        got.emplace_back(code.at.count(), code.code);
+    return got;
+}
+
+TEST(Journal, GivesTheWrittenPortOrdersTimedFromTheFirstAndNamesTheLinesItCannotRead)
+{
+    const JournalOrders orders = parseJournal(journal);
+    EXPECT_EQ(timesAndCodes(orders),
+              (std::vector<std::pair<double, int>>{{0, 0}, {1, 1}, {2, 7}, {2.017, 7}, {4, 9}, {4, 9}}));
+    ASSERT_EQ(orders.problems.size(), 2u);
+    EXPECT_EQ(orders.problems[0].rfind("line 9: ", 0), 0u) << orders.problems[0];
+    EXPECT_EQ(orders.problems[1], "line 10: a port line without a code from 0 to 9");
+}
+
+TEST(Journal, ReplayedGivesTheSessionsMotion)
+{
+    const JournalOrders orders = parseJournal(journal);
+    const Pose end = simulate(ArenaSettings{}, orders.codes, Seconds(10));
+    // Left held from 2 s to 4 s of the session.
+    EXPECT_NEAR(end.position.x, 2 - 0.3 * 2, 1e-9);
+    EXPECT_EQ(end.state, BaseState::Stopped);
+}
+
+TEST(Journal, ThatCannotBeReadIsRefused)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(readJournal(dir.filePath("missing").toStdString()), std::runtime_error);
+    const std::string path = dir.filePath("journal").toStdString();
+    std::ofstream(path) << journal;
+    EXPECT_EQ(readJournal(path).codes.size(), 6u);
+}
+
+} // namespace
