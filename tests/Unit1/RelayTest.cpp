@@ -338,10 +338,14 @@ TEST_F(RelayFixture, TheStopKeyOnAClientRelaysAStopWhereverTheFocusIs)
 // its own, not refused as a second send would be.
 TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
 {
+    serve(*server);
+    beClient(*client, false);
+    port.take();
+    click(client->Button10); // a stop relayed last: the next one goes out all the same
+    ASSERT_EQ(serverOrders(), (Bytes{9}));
     SilentServer hung;
     client->NMMsg->Port = hung.port();
     client->NMMsg->TimeOut = 800;
-    beClient(*client, false);
     MessageBoxCatcher catcher;
     std::chrono::steady_clock::time_point stopAskedAt;
     QTimer::singleShot(300, client.get(), [&] {
@@ -356,8 +360,8 @@ TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
     EXPECT_LT(received[1].at - stopAskedAt, std::chrono::milliseconds(300)) << "not after the hung send's bound";
     QTest::qWait(1000);
     for (const auto &box : catcher.boxes)
-        EXPECT_FALSE(box.text.contains(QString::fromUtf8("Déjà connecté"))
-                     || box.text.contains(QStringLiteral("10037")))
+        EXPECT_FALSE(box.text.contains(QString::fromUtf8("Déjà connecté")) || box.text.contains(QStringLiteral("10037"))
+                     || box.text.contains(QStringLiteral("inconnue")))
             << box.text.toStdString();
 }
 
