@@ -13,11 +13,13 @@ MSG=$2
 skipped=77
 
 net=nf$$
-if ! ip netns add "$net-sw" 2>/dev/null; then
-  echo "netfaults: skipped: no network namespace can be made here (needs root or CAP_NET_ADMIN, and ip from iproute2)" >&2
+if ! refused=$(ip netns add "$net-sw" 2>&1); then
+  echo "netfaults: skipped: no network namespace can be made here, which needs root or CAP_NET_ADMIN ($refused)" >&2
   exit $skipped
 fi
+ip netns del "$net-sw"
 source "$(dirname "$0")/stations.sh"
+command -v nft >/dev/null || fail "no nft: ./dev setup installs nftables"
 
 # clang-format off
 declare -A ADDRESS=(
@@ -39,6 +41,7 @@ trap 'e2e_cleanup; remove_network' EXIT
 # network loses packets, so no host's own stack refuses anything.
 make_network() {
   local host
+  ip netns add "$net-sw"
   ip -n "$net-sw" link add br0 type bridge
   ip -n "$net-sw" link set dev br0 up
   for host in "${hosts[@]}"; do
@@ -285,10 +288,12 @@ LISTENED=$E2E_DIR/listener.times
 stamp_lines() { while IFS= read -r line; do echo "${EPOCHREALTIME//[!0-9]/} $line"; done; }
 ip netns exec "$net-chatter" "$MSG" listen --port 6711 > >(stamp_lines >"$LISTENED") 2>"$E2E_DIR/listener.log" &
 E2E_PIDS+=($!)
-# heard_since US: what the listener printed from US on, as MS:TEXT.
+# heard_since US: the messages the listener printed from US on, as
+# MS:TEXT; heard_texts_since US: their texts alone.
 heard_since() {
   awk -v from="$1" '$1 >= from { t = $1; sub(/^[0-9]+ [^ ]* :: /, ""); printf "%s%d:%s", sep, (t - from) / 1000, $0; sep = " " }' "$LISTENED"
 }
+heard_texts_since() { awk -v from="$1" '$1 >= from { printf "%s%s", sep, $NF; sep = " " }' "$LISTENED"; }
 # heard_at TEXT US: the time the listener first printed TEXT from US on.
 heard_at() { awk -v text="$1" -v from="$2" '$1 >= from && $NF == text { print $1; exit }' "$LISTENED"; }
 has_heard_since() { [ -n "$(heard_at "$1" "$2")" ]; }
@@ -350,11 +355,11 @@ click client Souris
 sleep 0.5
 from=$(now_us)
 stop_while_hung "\"@\" while a click's send hangs" click_left
-[ "$(heard_since "$from" | sed 's/[0-9]*://g')" = "COM::9" ] \
+[ "$(heard_texts_since "$from")" = "COM::9" ] \
   || flaw "\"@\" while a click's send hangs: the listener heard '$(heard_since "$from")', expected the 9 alone"
 
-# b. "Clavier", Left held, a repeat's send hangs: "@" with Left still held;
-# the ticks relay the held 7 afresh after the stop, and the release a 9.
+# b. "Clavier", Left held, a repeat's send hangs: "@" with Left still held
+# (the ticks may relay the held 7 afresh once the stop has gone).
 click client Clavier
 keys client keydown Left sleep 2.5 keyup Left >/dev/null 2>&1 &
 HOLD_PID=$!
