@@ -79,7 +79,8 @@ heal
 timeout_ms=500
 frame_ms=17
 # Measuring error: a byte is stamped when the reader's read returns (it waits
-# in read, so that is its wake-up, a few ms at worst on a busy machine); a
+# in read, so that is its wake-up: 0.3 ms for half of 200 bytes written from
+# bash, 3.6 ms at most, on this machine at a load of 4); a
 # fault is stamped just after the command that made it returned, so its
 # stamp is late, never early, which shortens no figure by more than that
 # command's exit.
@@ -213,7 +214,7 @@ left_released
 sleep 3
 after=$(codes_since "$RELEASED")
 echo "netfaults: Souris: clicked with Left held; the server's port from the release on (ms:code): $after; in control: $(in_control)"
-[[ "$after" =~ ^([0-9]+:7\ )?([0-9]+):9$ ]] && [ "${BASH_REMATCH[2]}" -lt 200 ] && [[ "$(in_control)" == *Tarvel_* ]] \
+[[ "$after" =~ ^([0-9]+:7\ )?([0-9]+):9$ ]] && [ "${BASH_REMATCH[2]}" -lt 200 ] && [[ "$(in_control)" == *"(${ADDRESS[client]})"* ]] \
   || flaw "Souris: the server's port ran '$after' from the release on, expected at most one 7, then the client's 9 within 200 ms, then nothing"
 click client Clavier
 
