@@ -6,9 +6,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_DIR=$(mktemp -d)
 E2E_PIDS=()
-# A stopped process takes its signal only once continued.
-trap 'for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; kill -CONT "$p" 2>/dev/null || true; done
-      wait 2>/dev/null || true; rm -rf "$E2E_DIR"' EXIT
+# A stopped process takes its signal only once continued. A script with
+# more to undo calls e2e_cleanup from its own trap.
+e2e_cleanup() {
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; kill -CONT "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -65,15 +70,27 @@ find_window() {
   fail "$1: no window (log: $(cat "$E2E_DIR/$1.log" 2>/dev/null))"
 }
 
+# Stations that run in a network namespace, by name: NAME -> namespace. Their
+# displays stay in this one (see start_on_display).
+declare -A STATION_NETNS=()
+
 # start_on_display NAME WAIT_FILE ARGS...: runs basestation ARGS on a display
 # of its own, its output in $E2E_DIR/NAME.log; sets ${NAME}_WINDOW and
 # ${NAME}_PID once the window shows and WAIT_FILE, unless empty, was written to.
+# A station with a namespace in STATION_NETNS runs in it (ip netns exec
+# execs, so the pid is the station's) and reaches its display through the
+# display's socket file.
 start_on_display() {
   local name=$1 file=$2
   shift 2
-  local display_var="${name}_DISPLAY"
+  local display_var="${name}_DISPLAY" run=("$BASESTATION")
+  [ -z "${STATION_NETNS[$name]:-}" ] || run=(ip netns exec "${STATION_NETNS[$name]}" "$BASESTATION")
   start_display "$name"
-  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "$BASESTATION" "$@" >"$E2E_DIR/$name.log" 2>&1 &
+  # The abstract socket an X server also listens on belongs to this network
+  # namespace: another one has only the file.
+  [ -z "${STATION_NETNS[$name]:-}" ] || [ -S "/tmp/.X11-unix/X${!display_var#:}" ] \
+    || fail "$name: display ${!display_var} has no socket file for a station in another network namespace"
+  DISPLAY=${!display_var} QT_QPA_PLATFORM=xcb "${run[@]}" "$@" >"$E2E_DIR/$name.log" 2>&1 &
   E2E_PIDS+=($!)
   printf -v "${name}_PID" '%s' "$!"
   find_window "$name" "$file"
