@@ -87,13 +87,21 @@ QByteArray TNMMsg::SendMsg(const QString &text)
     }
 }
 
+// The connection is reset at once but its descriptor stays the pending
+// send's until that send unwinds: the wait it is in still watches that
+// descriptor, and a new socket given the same number would have its events
+// taken by that watch.
 void TNMMsg::abandonPending()
 {
     Exchange *pending = std::exchange(current_, nullptr);
     if (!pending)
         return;
     pending->cancel.cancel();
-    resetConnection(pending->socket);
+    if (pending->socket.isOpen()) {
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        ::connect(pending->socket.get(), &unspecified, sizeof unspecified); // a reset, as resetConnection's
+    }
 }
 
 void TNMMsg::refuseWhileBusy() const

@@ -41,8 +41,8 @@ public:
     // A send is in progress: a call of SendMsg would be refused.
     bool Busy() const { return current_ != nullptr; }
     // Gives the send in progress up, so that another may go out at once on
-    // a connection of its own: its connection is reset (nothing it had not
-    // yet delivered arrives later), and its SendMsg throws SendAbandoned
+    // a connection of its own: its connection is reset now (nothing it had
+    // not yet delivered arrives later), and its SendMsg throws SendAbandoned
     // once the handler that called this has returned.
     void abandonPending();
     // The text of the send in progress, as OnMessageSent reports it.

@@ -29,13 +29,14 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-// A server that reads every message whole, notes when it came, and never
-// replies: a station hung after its kernel took the connection.
+// A server that reads every message whole, notes when it came, and replies
+// only to the text it is told to: for any other, a station hung after its
+// kernel took the connection.
 class SilentServer {
 public:
-    SilentServer() : listener_(plain::listenOnLoopback(port_))
+    explicit SilentServer(const QString &answered) : listener_(plain::listenOnLoopback(port_))
     {
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, answered] {
             for (;;) {
                 FdHandle fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
                 if (!fd.isOpen())
@@ -50,6 +51,8 @@ public:
                     continue;
                 const std::lock_guard lock(mutex_);
                 received_.push_back({QString::fromLatin1(*text), std::chrono::steady_clock::now()});
+                if (QString::fromLatin1(*text) == answered)
+                    socketio::writeAll(fd.get(), QByteArray(wire::reply, wire::replySize));
                 held_.push_back(std::move(fd));
             }
         });
@@ -77,6 +80,31 @@ private:
     std::vector<Message> received_;
     std::vector<FdHandle> held_;
     std::thread thread_;
+};
+
+// A listening port whose queue is full: a connection to it hangs in its
+// handshake, as to a host behind a black hole.
+class FullQueue {
+public:
+    FullQueue() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = plain::loopback(0);
+        socklen_t size = sizeof address;
+        ::bind(listener_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(listener_.get(), 0);
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        for (FdHandle &filler : fillers_) {
+            filler = FdHandle(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ::connect(filler.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        }
+    }
+    quint16 port() const { return port_; }
+
+private:
+    FdHandle listener_;
+    FdHandle fillers_[2];
+    quint16 port_ = 0;
 };
 
 class RelayFixture : public TwoStations {
@@ -333,9 +361,10 @@ TEST_F(RelayFixture, TheStopKeyOnAClientRelaysAStopWhereverTheFocusIs)
     QTest::keyRelease(client.get(), Qt::Key_Left);
 }
 
-// A stop asked for while a send hangs on a server that never replies: the
-// hung send is given up, and the stop goes out at once on a connection of
-// its own, not refused as a second send would be.
+// A stop asked for while a send hangs on a server that does not reply to
+// it: the hung send is given up, and the stop goes out at once on a
+// connection of its own, not refused as a second send would be, and has its
+// reply.
 TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
 {
     serve(*server);
@@ -343,7 +372,7 @@ TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
     port.take();
     click(client->Button10); // a stop relayed last: the next one goes out all the same
     ASSERT_EQ(serverOrders(), (Bytes{9}));
-    SilentServer hung;
+    SilentServer hung(QStringLiteral("COM::9"));
     client->NMMsg->Port = hung.port();
     client->NMMsg->TimeOut = 800;
     MessageBoxCatcher catcher;
@@ -359,10 +388,37 @@ TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
     EXPECT_EQ(received[1].text, QStringLiteral("COM::9"));
     EXPECT_LT(received[1].at - stopAskedAt, std::chrono::milliseconds(300)) << "not after the hung send's bound";
     QTest::qWait(1000);
+    EXPECT_EQ(client->LastRelayed, 9);
+    EXPECT_TRUE(catcher.boxes.isEmpty());
     for (const auto &box : catcher.boxes)
         EXPECT_FALSE(box.text.contains(QString::fromUtf8("Déjà connecté")) || box.text.contains(QStringLiteral("10037"))
                      || box.text.contains(QStringLiteral("inconnue")))
             << box.text.toStdString();
+}
+
+// The same while the hung send is still in its handshake: the stop's own
+// connection is watched apart from the one given up.
+TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangsInItsHandshake)
+{
+    FullQueue hole;
+    SilentServer stopped(QStringLiteral("COM::9"));
+    client->NMMsg->Port = hole.port();
+    client->NMMsg->TimeOut = 800;
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    std::chrono::steady_clock::time_point stopAskedAt;
+    QTimer::singleShot(300, client.get(), [&] {
+        client->NMMsg->Port = stopped.port();
+        stopAskedAt = std::chrono::steady_clock::now();
+        click(client->Button10);
+    });
+    click(client->Button7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.received().size() == 1; }, 3000));
+    EXPECT_EQ(stopped.received()[0].text, QStringLiteral("COM::9"));
+    EXPECT_LT(stopped.received()[0].at - stopAskedAt, std::chrono::milliseconds(300));
+    QTest::qWait(500);
+    EXPECT_EQ(client->LastRelayed, 9);
+    EXPECT_TRUE(catcher.boxes.isEmpty()) << catcher.boxes.value(0).text.toStdString();
 }
 
 } // namespace
