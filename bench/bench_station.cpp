@@ -1,21 +1,27 @@
 // The main window's own costs, the whole window shown: one frame tick in the
 // serving state (connected, network mode, "Serveur"; the vertical-blank wait
-// off), and one received chat line shown in the memo, lines arriving one per
+// off); one frame tick that steers, writing its stop to the port, without
+// and with the journal; and one received chat line shown in the memo, lines arriving one per
 // pass of the event loop as the message server hands them over. Run it on a
 // display for the X server's share: tests/support/with-xvfb.sh env
 // QT_QPA_PLATFORM=xcb build/bench/bench_station
 #include "Unit1/Form1.h"
 #include "Unit1/view/TDXDraw.h"
 #include "Unit1/view/TDXTimer.h"
+#include "app/StationJournal.h"
 #include "app/TApplication.h"
+#include "base/PortBackends.h"
+#include "base/SendToBase.h"
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,6 +50,35 @@ void BM_ServingTick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ServingTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Computer mode, keyboard steering on, nothing held: a stop to the port at
+// every frame, folded by the journal when there is one (argument 1).
+void BM_SteeringTick(benchmark::State &state)
+{
+    NullPort port;
+    setBasePort(&port);
+    QTemporaryDir folder;
+    std::optional<StationJournal> journal;
+    const auto form = shownStation(state);
+    if (state.range(0)) {
+        journal.emplace(folder.filePath(QStringLiteral("journal.jsonl")).toStdString());
+        journal->attach(*form);
+    }
+    for (QAbstractButton *b : {(QAbstractButton *)form->Button1, (QAbstractButton *)form->Button12})
+        QTest::mouseClick(b, Qt::LeftButton);
+    for (auto _ : state) {
+        form->DXTimerTimer(1);
+        form->DXTimer->SetEnabled(false);
+    }
+    setBasePort(nullptr);
+}
+BENCHMARK(BM_SteeringTick)
+    ->ArgName("journal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ReceivedChatLine(benchmark::State &state)
 {

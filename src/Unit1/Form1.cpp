@@ -291,7 +291,7 @@ void TForm1::RadioButton5Click()
     GroupBox2->setEnabled(RadioButton5->isChecked());
 }
 
-void TForm1::ArrowClick(QPushButton *button, std::uint8_t code)
+void TForm1::arrowClick(QPushButton *button, std::uint8_t code)
 {
     if (steersBase())
         SendToBase(code, buttonCause(button));
@@ -299,11 +299,11 @@ void TForm1::ArrowClick(QPushButton *button, std::uint8_t code)
         RelayToServer(code, buttonCause(button));
 }
 
-void TForm1::Button6Click() { ArrowClick(Button6, CodeUp); }
-void TForm1::Button9Click() { ArrowClick(Button9, CodeDown); }
-void TForm1::Button7Click() { ArrowClick(Button7, CodeLeft); }
-void TForm1::Button8Click() { ArrowClick(Button8, CodeRight); }
-void TForm1::Button10Click() { ArrowClick(Button10, CodeStop); }
+void TForm1::Button6Click() { arrowClick(Button6, CodeUp); }
+void TForm1::Button9Click() { arrowClick(Button9, CodeDown); }
+void TForm1::Button7Click() { arrowClick(Button7, CodeLeft); }
+void TForm1::Button8Click() { arrowClick(Button8, CodeRight); }
+void TForm1::Button10Click() { arrowClick(Button10, CodeStop); }
 
 void TForm1::Button12Click()
 {
@@ -331,7 +331,7 @@ void TForm1::Button5Click()
 
 void TForm1::Button2Click() { QApplication::quit(); }
 
-bool TForm1::KeyboardSteering() const { return Button11->isEnabled(); }
+bool TForm1::keyboardSteering() const { return Button11->isEnabled(); }
 
 bool TForm1::steersBase() const { return Connected && RadioButton4->isChecked(); }
 

@@ -99,7 +99,7 @@ public:
     void NMMsgConnectionFailed();
     void NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &sMsg);
 
-    bool KeyboardSteering() const;
+    bool keyboardSteering() const override;
     // Who the panel has drive the base: this station's own port in computer
     // mode, a server station as its client, or this station's port for its
     // client as the server.
@@ -108,30 +108,30 @@ public:
     bool servesClient() const override;
     // Off by default: the stops of StopPolicy for a station's own operator,
     // and a client's repeats of the move it holds.
-    void SetSafeStop(bool on);
+    void setSafeStop(bool on);
     // 0 (the default) for none: as a server, stop the base when the client
     // that drives it goes silent for that long (StopPolicy).
-    void SetLinkTimeout(int milliseconds);
+    void setLinkTimeout(int milliseconds);
 
     // Sends a text to the server station named in the network panel, as this
     // station's nickname, and gives its reply. Throws the message client's errors.
     QByteArray sendToServer(const QString &text);
     // Says in the title why the port refuses orders; an empty reason: it takes them.
-    void ShowPortFault(const QString &reason);
+    void showPortFault(const QString &reason);
     // Why the station runs without a port, for the title; empty: it has one.
-    void SetPortNote(const QString &note);
+    void setPortNote(const QString &note);
     // As a server, whose orders to act on; the empty list, as at start: every peer's.
-    void SetAllowList(AllowList allowed);
+    void setAllowList(AllowList allowed);
     // Where the orders relayed and the chat lines are recorded; null: nowhere.
-    void SetJournal(journal::Journal *journal) { journal_ = journal; }
+    void setJournal(journal::Journal *journal) { journal_ = journal; }
     // Says in the title why the journal loses lines; an empty reason: it takes them again.
-    void ShowJournalFault(const QString &reason);
+    void showJournalFault(const QString &reason);
 
     // The operator's stop, from the stop key wherever the focus is: stop on
     // this station's port, one stop relayed by a client, and a server's
     // client locked out of moving the base until the operator lifts it.
-    void EmergencyStop();
-    void LiftLockOut();
+    void emergencyStop();
+    void liftLockOut();
     const StopPolicy &stopPolicy() const { return *stopPolicy_; }
 
 protected:
@@ -146,7 +146,7 @@ private:
     void keepNetworkPanelLook();
     void holdOneSize();
     void keepOneSize();
-    void ArrowClick(QPushButton *button, std::uint8_t code);
+    void arrowClick(QPushButton *button, std::uint8_t code);
     OrderCause buttonCause(const QWidget *control) const;
     void panelHandled();
     void setConnectedControlsEnabled(bool connected);
@@ -159,9 +159,9 @@ private:
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     bool takeStopKeys(QObject *watched, QEvent *event);
     bool isThisWindowOrItsBox(QObject *watched) const;
-    void SteeringBranch();
-    void NetworkBranch();
-    void DrawOverlay();
+    void steeringBranch();
+    void networkBranch();
+    void drawOverlay();
     const char *networkStatusLine() const;
     void relayOrderNow(std::uint8_t code, const OrderCause &cause);
     void noteSendOutcome(const QByteArray *reply, double roundTripMs);
@@ -176,7 +176,6 @@ private:
 
     // StopPolicy::Station
     bool steersOwnBase() const override { return steersBase(); }
-    bool keyboardSteering() const override { return KeyboardSteering(); }
     std::uint8_t lastRelayed() const override { return LastRelayed; }
     bool sendPending() const override;
     void stopOwnBase(const OrderCause &cause) override;

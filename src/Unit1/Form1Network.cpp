@@ -228,4 +228,4 @@ void TForm1::refuseOrder(const QString &line, quint32 peer)
     logLine("%s", line.toUtf8().constData());
 }
 
-void TForm1::SetAllowList(AllowList allowed) { allowList_ = std::move(allowed); }
+void TForm1::setAllowList(AllowList allowed) { allowList_ = std::move(allowed); }

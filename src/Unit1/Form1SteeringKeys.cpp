@@ -18,7 +18,7 @@ bool TForm1::keepSteeringKeyOffPanel(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     auto *button = qobject_cast<QAbstractButton *>(watched);
-    if (!button || button->window() != this || !KeyboardSteering())
+    if (!button || button->window() != this || !keyboardSteering())
         return false;
     if (!isDirectionKey(static_cast<const QKeyEvent &>(*event)))
         return false;

@@ -18,9 +18,9 @@
 // The stops the station makes by itself are the policy's; the window tells
 // it what happens and carries out what it asks.
 
-void TForm1::SetSafeStop(bool on) { stopPolicy_->setSafeStop(on); }
+void TForm1::setSafeStop(bool on) { stopPolicy_->setSafeStop(on); }
 
-void TForm1::SetLinkTimeout(int milliseconds) { stopPolicy_->setLinkTimeout(std::chrono::milliseconds(milliseconds)); }
+void TForm1::setLinkTimeout(int milliseconds) { stopPolicy_->setLinkTimeout(std::chrono::milliseconds(milliseconds)); }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
@@ -50,17 +50,17 @@ bool TForm1::takeStopKeys(QObject *watched, QEvent *event)
     if (key.isAutoRepeat())
         return false;
     if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) {
-        runHandler([this] { EmergencyStop(); });
+        runHandler([this] { emergencyStop(); });
         return false;
     }
     if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R) && stopPolicy_->locked()) {
-        LiftLockOut();
+        liftLockOut();
         return true;
     }
     return false;
 }
 
-void TForm1::EmergencyStop()
+void TForm1::emergencyStop()
 {
     if (!Connected)
         return;
@@ -78,7 +78,7 @@ void TForm1::EmergencyStop()
     }
 }
 
-void TForm1::LiftLockOut() { stopPolicy_->unlock(); }
+void TForm1::liftLockOut() { stopPolicy_->unlock(); }
 
 bool TForm1::sendPending() const { return NMMsg->Busy(); }
 

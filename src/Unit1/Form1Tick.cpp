@@ -56,11 +56,11 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
     // other frame the states stay empty.
     DXInput->clearStates();
     DirectionText.clear();
-    if (KeyboardSteering()) {
-        SteeringBranch();
-        NetworkBranch();
+    if (keyboardSteering()) {
+        steeringBranch();
+        networkBranch();
     }
-    DrawOverlay();
+    drawOverlay();
     DXDraw->Canvas().Release();
     DXDraw->Flip();
     DXTimer->SetEnabled(true);
@@ -97,13 +97,13 @@ bool TForm1::editHasFocus() const
     return focus && (focus == Edit1 || focus == Edit2 || focus == Edit3);
 }
 
-void TForm1::SteeringBranch()
+void TForm1::steeringBranch()
 {
     if (steersBase())
         steer(SendToBase);
 }
 
-void TForm1::NetworkBranch()
+void TForm1::networkBranch()
 {
     if (!relaysToServer())
         return;
@@ -123,7 +123,7 @@ const char *TForm1::networkStatusLine() const
 }
 
 // Every condition is read here, after the branches, as they left the panel.
-void TForm1::DrawOverlay()
+void TForm1::drawOverlay()
 {
     TDXCanvas &canvas = DXDraw->Canvas();
     canvas.SetBrushClear();

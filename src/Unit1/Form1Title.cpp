@@ -63,19 +63,19 @@ void TForm1::updateTitle()
 
 // A refusing port loses every order, so the title says so until the port
 // takes orders again: at once, since that is news for the operator.
-void TForm1::ShowPortFault(const QString &reason)
+void TForm1::showPortFault(const QString &reason)
 {
     title_.portFault = reason;
     updateTitle();
 }
 
-void TForm1::SetPortNote(const QString &note)
+void TForm1::setPortNote(const QString &note)
 {
     title_.portNote = note;
     updateTitle();
 }
 
-void TForm1::ShowJournalFault(const QString &reason)
+void TForm1::showJournalFault(const QString &reason)
 {
     title_.journalFault = reason;
     updateTitle();

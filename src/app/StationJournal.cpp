@@ -24,7 +24,7 @@ StationJournal::StationJournal(const std::string &path)
 void StationJournal::attach(TForm1 &form)
 {
     form_ = &form;
-    form.SetJournal(journal_.get());
+    form.setJournal(journal_.get());
     auto *folds = new QTimer(&form);
     QObject::connect(folds, &QTimer::timeout, [this] { journal_->flushDue(); });
     folds->start(foldCheckMs);
@@ -37,5 +37,5 @@ void StationJournal::fault(const std::string &reason)
     else
         logLine("the journal loses lines: %s", reason.c_str());
     if (form_)
-        form_->ShowJournalFault(QString::fromStdString(reason));
+        form_->showJournalFault(QString::fromStdString(reason));
 }

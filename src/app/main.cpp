@@ -70,16 +70,16 @@ int main(int argc, char **argv)
 
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort, parsed.options->listenAddress);
-    form.SetSafeStop(parsed.options->safeStop);
-    form.SetLinkTimeout(parsed.options->linkTimeoutMs);
-    form.SetAllowList(parsed.options->allow);
+    form.setSafeStop(parsed.options->safeStop);
+    form.setLinkTimeout(parsed.options->linkTimeoutMs);
+    form.setAllowList(parsed.options->allow);
     form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
     if (!port.warning.empty())
-        form.SetPortNote(QStringLiteral("pas de port parallèle utilisable"));
+        form.setPortNote(QStringLiteral("pas de port parallèle utilisable"));
     if (journal)
         journal->attach(form);
     setBasePortFaultListener(
-        [&form](const std::string &reason) { form.ShowPortFault(QString::fromStdString(reason)); });
+        [&form](const std::string &reason) { form.showPortFault(QString::fromStdString(reason)); });
     form.show();
     form.activateWindow();
     const int status = app->exec();

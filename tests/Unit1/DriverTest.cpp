@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         DriverFixture::SetUp();
-        form->SetAllowList(*AllowList::parse({QStringLiteral("127.0.0.2")}).list);
+        form->setAllowList(*AllowList::parse({QStringLiteral("127.0.0.2")}).list);
         countHandled();
     }
 };
@@ -92,7 +92,7 @@ TEST_F(AllowedDrivers, ARefusedPeersChatLineShowsWhereItComesFrom)
 
 TEST_F(AllowedDrivers, ARefusedPeerDoesNotKeepTheDriversLinkAlive)
 {
-    form->SetLinkTimeout(300);
+    form->setLinkTimeout(300);
     sendFrom("127.0.0.2", "Tarvel_", "COM::7");
     for (int i = 0; i < 4; ++i) {
         QTest::qWait(100);

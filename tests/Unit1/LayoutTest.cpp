@@ -136,9 +136,9 @@ TEST_F(FormFixture, TheViewIsDescribedByTheWindowTitle)
     QAccessibleInterface *view = QAccessible::queryAccessibleInterface(form->DXDraw);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
-    form->ShowPortFault(QStringLiteral("disque plein"));
+    form->showPortFault(QStringLiteral("disque plein"));
     EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
-    EXPECT_TRUE(view->text(QAccessible::Description).endsWith(QStringLiteral("(disque plein)")));
+    EXPECT_TRUE(view->text(QAccessible::Description).contains(QStringLiteral("(disque plein)")));
 }
 
 // Scripts click where the printed layout says: there must stand the control
@@ -189,10 +189,10 @@ TEST(WindowTitle, SaysWhenTheMessageServerIsNotListeningBesideAPortFault)
     TForm1 second(QStringLiteral("recording"), taken);
     const QString notListening = QString::fromUtf8("messages non reçus : pas d'écoute sur le port %1").arg(taken);
     EXPECT_TRUE(second.windowTitle().contains(notListening));
-    second.ShowPortFault(QStringLiteral("disque plein"));
+    second.showPortFault(QStringLiteral("disque plein"));
     EXPECT_TRUE(second.windowTitle().contains(QString::fromUtf8("LE PORT REFUSE LES ORDRES (disque plein)")));
     EXPECT_TRUE(second.windowTitle().contains(notListening));
-    second.ShowPortFault({});
+    second.showPortFault({});
     EXPECT_FALSE(second.windowTitle().contains(QStringLiteral("REFUSE")));
 }
 

@@ -202,15 +202,15 @@ TEST_F(FormFixture, NetworkPanelStaysEnabledOnceNetworkModeWasChosen)
 
 TEST_F(FormFixture, TogglePairsSwapAndKeyboardSteeringFollowsSouris)
 {
-    EXPECT_FALSE(form->KeyboardSteering());
+    EXPECT_FALSE(form->keyboardSteering());
     click(form->Button12);
-    EXPECT_TRUE(form->KeyboardSteering());
+    EXPECT_TRUE(form->keyboardSteering());
     EXPECT_FALSE(form->Button12->isEnabled());
     // The focus leaves the disabled button for the view, not for a radio
     // button that the steering keys would then switch.
     EXPECT_TRUE(form->DXDraw->hasFocus());
     click(form->Button11);
-    EXPECT_FALSE(form->KeyboardSteering());
+    EXPECT_FALSE(form->keyboardSteering());
     EXPECT_TRUE(form->Button12->isEnabled());
     click(form->Button4);
     EXPECT_FALSE(form->Button4->isEnabled());

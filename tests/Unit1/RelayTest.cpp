@@ -242,7 +242,7 @@ TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
     QTest::qWait(150);
     EXPECT_EQ(client->DirectionText, QStringLiteral("avant"));
     QTest::mouseRelease(client->Button11, Qt::LeftButton);
-    EXPECT_FALSE(client->KeyboardSteering());
+    EXPECT_FALSE(client->keyboardSteering());
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->DirectionText.isEmpty(); }, 2000));
     QTest::qWait(200); // time for a box, if a tick still tried to relay
     EXPECT_EQ(catcher.boxes.size(), 1);

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(LinkWatchdog, ASafeStopClientRepeatsTheMoveHeldSilentlyUntilItChanges)
 {
-    client->SetSafeStop(true);
+    client->setSafeStop(true);
     holdLeft();
     const QStringList memo = memoLines(*client);
     keepTicking(1100);
@@ -77,7 +77,7 @@ TEST_F(LinkWatchdog, ASafeStopClientRepeatsTheMoveHeldSilentlyUntilItChanges)
 // open): nobody is known to hold it, so it is not said again.
 TEST_F(LinkWatchdog, AMoveThatNoTickSeesHeldIsNotRepeated)
 {
-    client->SetSafeStop(true);
+    client->setSafeStop(true);
     holdLeft();
     QTest::qWait(700);
     EXPECT_EQ(port.take(), Bytes{});
@@ -92,7 +92,7 @@ TEST_F(LinkWatchdog, APlainClientRepeatsNothing)
 
 TEST_F(LinkWatchdog, AServerStopsItsBaseWhenTheOrdersStopComing)
 {
-    server->SetLinkTimeout(300);
+    server->setLinkTimeout(300);
     QElapsedTimer clock;
     holdLeft();
     clock.start();
@@ -108,8 +108,8 @@ TEST_F(LinkWatchdog, AServerStopsItsBaseWhenTheOrdersStopComing)
 
 TEST_F(LinkWatchdog, RepeatsKeepAServerWithATimeoutDriving)
 {
-    server->SetLinkTimeout(500);
-    client->SetSafeStop(true);
+    server->setLinkTimeout(500);
+    client->setSafeStop(true);
     holdLeft();
     keepTicking(1500);
     EXPECT_EQ(count(port.take(), 9), 0);
@@ -118,7 +118,7 @@ TEST_F(LinkWatchdog, RepeatsKeepAServerWithATimeoutDriving)
 
 TEST_F(LinkWatchdog, AServerTakesAChatLineForALiveLinkAndTimesOutOnlyAMovingOrder)
 {
-    server->SetLinkTimeout(300);
+    server->setLinkTimeout(300);
     holdLeft();
     QTest::qWait(150);
     chat(*client, QStringLiteral("toujours là"));
@@ -134,7 +134,7 @@ TEST_F(LinkWatchdog, AServerTakesAChatLineForALiveLinkAndTimesOutOnlyAMovingOrde
 
 TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
 {
-    client->SetSafeStop(true);
+    client->setSafeStop(true);
     holdLeft();
     click(client->Button3); // Deconnexion: the client can no longer steer the server's base
     ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 1000));
@@ -144,7 +144,7 @@ TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
 
 TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLine)
 {
-    client->SetSafeStop(true);
+    client->setSafeStop(true);
     holdLeft();
     MessageBoxCatcher catcher;
     const QStringList memo = memoLines(*client);

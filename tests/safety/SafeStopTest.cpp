@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<TForm1> station(quint16 serverPort = 6711)
     {
         auto form = std::make_unique<TForm1>(QStringLiteral("recording"), 0, serverPort);
-        form->SetSafeStop(GetParam());
+        form->setSafeStop(GetParam());
         form->show();
         moveX11Focus(form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));

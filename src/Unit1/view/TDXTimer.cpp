@@ -16,11 +16,11 @@ TDXTimer::TDXTimer(QObject *parent) : QObject(parent)
     // A zero-interval timer is serviced when no other event is pending.
     idle_.setInterval(intervalMs);
     connect(&idle_, &QTimer::timeout, this, &TDXTimer::Fire);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TDXTimer::Rearm);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TDXTimer::rearm);
     connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
             &TDXTimer::OnDispatcherAboutToBlock);
     sinceLast_.start();
-    Rearm();
+    rearm();
 }
 
 void TDXTimer::SetEnabled(bool enabled)
@@ -28,7 +28,7 @@ void TDXTimer::SetEnabled(bool enabled)
     enabled_ = enabled;
     if (enabled)
         sinceLast_.restart();
-    Rearm();
+    rearm();
 }
 
 void TDXTimer::Fire()
@@ -37,7 +37,7 @@ void TDXTimer::Fire()
     // spin on them: stand still until the outer loop is about to sleep.
     if (QThread::currentThread()->loopLevel() > outerLoopLevel) {
         waitingForOuterLoop_ = true;
-        Rearm();
+        rearm();
         return;
     }
     const qint64 elapsed = sinceLast_.restart();
@@ -50,12 +50,12 @@ void TDXTimer::OnDispatcherAboutToBlock()
 {
     if (waitingForOuterLoop_ && QThread::currentThread()->loopLevel() <= outerLoopLevel) {
         waitingForOuterLoop_ = false;
-        Rearm();
+        rearm();
     }
 }
 
 // The idle timer runs exactly while ticks may fire; stopped, the thread sleeps.
-void TDXTimer::Rearm()
+void TDXTimer::rearm()
 {
     const bool run = enabled_ && !waitingForOuterLoop_ && QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (run && !idle_.isActive())

@@ -25,7 +25,7 @@ public:
 private:
     void Fire();
     void OnDispatcherAboutToBlock();
-    void Rearm();
+    void rearm();
 
     QTimer idle_;
     QElapsedTimer sinceLast_;

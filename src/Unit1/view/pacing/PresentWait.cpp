@@ -41,7 +41,7 @@ std::unique_ptr<PresentWait> PresentWait::Open(std::uint32_t window, double refr
         return nullptr;
     }
     std::unique_ptr<PresentWait> wait(new PresentWait(connection, window, refreshHz));
-    return wait->SelectCompletion() ? std::move(wait) : nullptr;
+    return wait->selectCompletion() ? std::move(wait) : nullptr;
 }
 
 PresentWait::PresentWait(xcb_connection_t *connection, std::uint32_t window, double refreshHz)
@@ -56,7 +56,7 @@ PresentWait::~PresentWait()
     xcb_disconnect(connection_);
 }
 
-bool PresentWait::SelectCompletion()
+bool PresentWait::selectCompletion()
 {
     eventId_ = xcb_generate_id(connection_);
     events_ = xcb_register_for_special_xge(connection_, &xcb_present_id, eventId_, nullptr);

@@ -20,7 +20,7 @@ public:
 
 private:
     PresentWait(xcb_connection_t *connection, std::uint32_t window, double refreshHz);
-    bool SelectCompletion();
+    bool selectCompletion();
     bool AwaitCompletion(std::uint32_t serial);
 
     xcb_connection_t *connection_;
