@@ -1,4 +1,5 @@
 #include "Unit1/view/StationFont.h"
+#include "Unit1/view/TDXTimer.h"
 #include "tests/Unit1/FormFixture.h"
 #include "tests/support/RowName.h"
 
@@ -289,6 +290,7 @@ TEST_F(FrameTickFixture, LostSurfacesDrawNothingUntilRestoredThenThePictureIsWhe
     EXPECT_EQ(port.take(), Bytes{}) << "nothing steered";
     EXPECT_EQ(form->BaseX, 148);
     EXPECT_EQ(form->DirectionText, "avant") << "the input not polled";
+    EXPECT_TRUE(form->DXTimer->Enabled()) << "a tick that cannot draw resumes the timer, or no tick comes again";
     // Restored at the next can-draw test, without a new placement.
     restorable = true;
     tick();

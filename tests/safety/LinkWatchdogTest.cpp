@@ -5,6 +5,7 @@
 #include "tests/support/MessageBoxCatcher.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -142,13 +143,24 @@ TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
     EXPECT_EQ(port.take(), (Bytes{4, 9})) << "the client's own disconnect, then one stop on the server";
 }
 
-TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLine)
+// The client's title tells its link: the round trip of the last repeat,
+// then "LIAISON PERDUE" within a repeat period of the server's end.
+TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLineButTheTitleTellsTheLinkLost)
 {
     client->setSafeStop(true);
     holdLeft();
+    const QString server = QStringLiteral("serveur 127.0.0.1:%1 : ").arg(client->NMMsg->Port);
+    keepTicking(300);
+    EXPECT_TRUE(client->windowTitle().contains(QRegularExpression(server + QString::fromUtf8("à gauche, [0-9,]+ ms"))))
+        << client->windowTitle().toStdString();
     MessageBoxCatcher catcher;
     const QStringList memo = memoLines(*client);
-    server.reset();
+    this->server.reset();
+    QElapsedTimer lost;
+    lost.start();
+    while (!client->windowTitle().contains(QStringLiteral("LIAISON PERDUE")) && lost.elapsed() < 2000)
+        keepTicking(20);
+    EXPECT_LT(lost.elapsed(), 200 + 250) << "a repeat period, and the title's own quarter of a second";
     keepTicking(700);
     EXPECT_TRUE(catcher.boxes.isEmpty());
     EXPECT_EQ(memoLines(*client), memo);

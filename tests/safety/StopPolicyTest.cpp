@@ -161,6 +161,15 @@ TEST_F(StopPolicyTest, AClientRepeatsOnlyTheMoveItsOperatorStillHolds)
              t.idle(500ms);
          },
          {7, 9}},
+        {"the window closed while a move is relayed: one stop",
+         [](StopPolicyTest &t) {
+             t.station.client = true;
+             t.policy.panelChanged();
+             t.hold(CodeLeft, 100ms);
+             t.policy.windowClosing();
+             t.idle(500ms);
+         },
+         {7, 9}},
     };
     for (const Step &step : steps) {
         step.event(*this);

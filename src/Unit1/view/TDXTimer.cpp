@@ -15,10 +15,10 @@ TDXTimer::TDXTimer(QObject *parent) : QObject(parent)
 {
     // A zero-interval timer is serviced when no other event is pending.
     idle_.setInterval(intervalMs);
-    connect(&idle_, &QTimer::timeout, this, &TDXTimer::Fire);
+    connect(&idle_, &QTimer::timeout, this, &TDXTimer::fire);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TDXTimer::rearm);
     connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TDXTimer::OnDispatcherAboutToBlock);
+            &TDXTimer::onDispatcherAboutToBlock);
     sinceLast_.start();
     rearm();
 }
@@ -31,7 +31,7 @@ void TDXTimer::SetEnabled(bool enabled)
     rearm();
 }
 
-void TDXTimer::Fire()
+void TDXTimer::fire()
 {
     // A nested loop (a message box, a waiting send) must not run ticks, nor
     // spin on them: stand still until the outer loop is about to sleep.
@@ -46,7 +46,7 @@ void TDXTimer::Fire()
         OnTimer(lagCount);
 }
 
-void TDXTimer::OnDispatcherAboutToBlock()
+void TDXTimer::onDispatcherAboutToBlock()
 {
     if (waitingForOuterLoop_ && QThread::currentThread()->loopLevel() <= outerLoopLevel) {
         waitingForOuterLoop_ = false;

@@ -17,14 +17,15 @@ public:
 
     // Resuming restarts the time measurement behind LagCount.
     void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
 
     // LagCount: milliseconds since the last firing or resume, divided by the
     // interval taken as at least 1; at least 1.
     std::function<void(int LagCount)> OnTimer;
 
 private:
-    void Fire();
-    void OnDispatcherAboutToBlock();
+    void fire();
+    void onDispatcherAboutToBlock();
     void rearm();
 
     QTimer idle_;
