@@ -1,4 +1,5 @@
 #include "app/ApplicationStart.h"
+
 #include "posix/LogLine.h"
 
 #include <QByteArray>

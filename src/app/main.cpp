@@ -20,14 +20,6 @@
 
 namespace {
 
-QStringList argumentList(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -35,7 +27,7 @@ int main(int argc, char **argv)
     cli::treatBrokenPipesAsErrors();
     // Options, the address to listen on and the port are settled before any
     // window opens, so a bad command line fails at once, also without a display.
-    const ParsedCommandLine parsed = parseCommandLine(argumentList(argc, argv));
+    const ParsedCommandLine parsed = parseCommandLine(cli::argumentList(argc, argv));
     if (!parsed.options)
         return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
     if (const auto why = whyCannotListenOn(parsed.options->listenAddress)) {

@@ -1,4 +1,5 @@
 #include "base/PortFaultLog.h"
+
 #include "posix/LogLine.h"
 
 #include <cinttypes>

@@ -80,4 +80,12 @@ int exitAfterPrinting(const QString &text, int status)
 
 void treatBrokenPipesAsErrors() { std::signal(SIGPIPE, SIG_IGN); }
 
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace cli

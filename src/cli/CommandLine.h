@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,9 @@ std::optional<quint16> tcpPort(const QString &text, uint lowest);
 // the programs accept them beside their own, hidden from their help, and
 // leave them to Qt.
 QList<QCommandLineOption> qtOptions();
+
+// The command line as the programs' parsers take it, in the locale's encoding.
+QStringList argumentList(int argc, char **argv);
 
 // Prints a help, a version or a usage error where it belongs (standard
 // output for status 0, standard error otherwise) and returns the status.

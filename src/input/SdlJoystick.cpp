@@ -1,7 +1,7 @@
 #include "input/SdlJoystick.h"
-#include "posix/LogLine.h"
 
 #include "input/JoystickAxis.h"
+#include "posix/LogLine.h"
 
 #include <QtGlobal>
 #include <SDL.h>

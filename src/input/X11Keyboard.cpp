@@ -1,7 +1,7 @@
 #include "input/X11Keyboard.h"
-#include "posix/LogLine.h"
 
 #include "input/VirtualKeyNames.h"
+#include "posix/LogLine.h"
 
 #include <QtGlobal>
 #include <xcb/xcb.h>

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr char prefix[] = "basestation: ";
+const char *programName = "basestation";
 constexpr std::size_t lineBytes = 2048;
 
 std::size_t formatInto(char *buffer, std::size_t size, const char *format, std::va_list arguments)
 {
-    std::size_t length = std::min(sizeof prefix - 1, size - 1);
-    std::memcpy(buffer, prefix, length);
+    const int named = std::snprintf(buffer, size - 1, "%s: ", programName);
+    std::size_t length = std::min<std::size_t>(named > 0 ? std::size_t(named) : 0, size - 2);
     const int formatted = std::vsnprintf(buffer + length, size - length - 1, format, arguments);
     if (formatted > 0)
         length += std::min<std::size_t>(std::size_t(formatted), size - length - 2);
@@ -35,6 +35,8 @@ void writeLine(int fd, const char *format, std::va_list arguments)
 }
 
 } // namespace
+
+void setLogName(const char *program) { programName = program; }
 
 void logLine(const char *format, ...)
 {

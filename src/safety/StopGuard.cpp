@@ -1,5 +1,4 @@
 #include "safety/StopGuard.h"
-#include "posix/LogLine.h"
 
 #include "base/CommandCodes.h"
 #include "journal/Journal.h"
@@ -7,6 +6,7 @@
 #include "net/Windows1252.h"
 #include "net/WireFormat.h"
 #include "posix/FdHandle.h"
+#include "posix/LogLine.h"
 
 #include <algorithm>
 #include <atomic>

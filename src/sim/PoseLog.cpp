@@ -1,5 +1,6 @@
 #include "sim/PoseLog.h"
 
+#include "posix/LogLine.h"
 #include "sim/CodeReader.h"
 
 #include <cerrno>
@@ -42,8 +43,8 @@ void PoseLog::write(Seconds at, const Pose &pose)
     if (written == ssize_t(line.size()))
         return;
     failed_ = true;
-    std::fprintf(stderr, "basestation-sim: the pose file %s takes no more lines (%s): no more are written\n",
-                 name_.c_str(), written < 0 ? std::strerror(errno) : "short write");
+    logLine("the pose file %s takes no more lines (%s): no more are written", name_.c_str(),
+            written < 0 ? std::strerror(errno) : "short write");
 }
 
 } // namespace sim

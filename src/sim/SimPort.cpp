@@ -1,6 +1,7 @@
 #include "sim/SimPort.h"
 
 #include "posix/ByteWrite.h"
+#include "posix/LogLine.h"
 
 #include <cerrno>
 #include <csignal>
@@ -169,10 +170,9 @@ SimPort::SimPort(const std::string &arguments)
     pid_ = started.pid;
     orders_ = std::move(orders.write);
     ::fcntl(orders_.get(), F_SETFL, O_NONBLOCK);
-    std::fprintf(stderr,
-                 "basestation: the simulated base runs as process %d, in a session of its own: it outlives the "
-                 "station (kill %d ends it)\n",
-                 int(pid_), int(pid_));
+    logLine("the simulated base runs as process %d, in a session of its own: it outlives the station (kill %d "
+            "ends it)",
+            int(pid_), int(pid_));
 }
 
 std::error_code SimPort::write(std::uint8_t byte) { return writeByte(orders_.get(), byte); }

@@ -1,6 +1,7 @@
 #include "sim/SimWindow.h"
 
 #include "base/CommandCodes.h"
+#include "posix/LogLine.h"
 #include "sim/ArenaView.h"
 
 #include <QFormLayout>
@@ -120,8 +121,7 @@ SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSett
 
 void SimWindow::say(const QString &text)
 {
-    std::fprintf(stderr, "basestation-sim: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    logLine("%s", text.toLocal8Bit().constData());
     const QString line = QStringLiteral("%1 s : %2").arg(decimal(clock_.now().count(), 1), text);
     QMetaObject::invokeMethod(
         this, [this, line] { addMessage(line); }, Qt::QueuedConnection);

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "posix/LogLine.h"
 #include "sim/CodeReader.h"
 #include "sim/Journal.h"
 #include "sim/PoseLog.h"
@@ -28,14 +29,6 @@ namespace {
 constexpr int namedBadBytes = 10;
 constexpr std::size_t namedJournalProblems = 5;
 
-QStringList argumentList(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 QtMessageHandler qtHandler = nullptr;
 
 // Without a display Qt would abort the process with its own advice: one
@@ -46,7 +39,7 @@ void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const 
         qtHandler(type, context, text);
         return;
     }
-    std::fprintf(stderr, "basestation-sim: cannot open the window: no usable display (try -platform offscreen)\n");
+    logLine("cannot open the window: no usable display (try -platform offscreen)");
     std::_Exit(cli::usageErrorStatus);
 }
 
@@ -119,8 +112,9 @@ void sayJournalProblems(SimWindow &window, const JournalOrders &journal)
 
 int main(int argc, char **argv)
 {
+    setLogName("basestation-sim");
     cli::treatBrokenPipesAsErrors();
-    const ParsedSimCommandLine parsed = parseSimCommandLine(argumentList(argc, argv));
+    const ParsedSimCommandLine parsed = parseSimCommandLine(cli::argumentList(argc, argv));
     if (!parsed.options)
         return cli::exitAfterPrinting(parsed.output, parsed.exitCode);
     const SimOptions &options = *parsed.options;
@@ -139,7 +133,7 @@ int main(int argc, char **argv)
         if (!options.poseFile.empty())
             pose = PoseLog::open(options.poseFile);
     } catch (const InputError &error) {
-        std::fprintf(stderr, "basestation-sim: %s\n", error.what());
+        logLine("%s", error.what());
         return cli::usageErrorStatus;
     }
 

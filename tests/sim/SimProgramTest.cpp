@@ -37,17 +37,23 @@ const BadCommandLine badCommandLines[] = {
 };
 // clang-format on
 
+// The simulator as started where no display takes a window.
+void withoutDisplay(QProcess &process)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+}
+
 class SimCommandLine : public testing::TestWithParam<BadCommandLine> {};
 
 // Before any window: with no display to open one, the reason is still the command line's.
 TEST_P(SimCommandLine, EndsWithStatusTwoAndOneClearLineBeforeAnyWindow)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(environment);
+    withoutDisplay(process);
     process.start(QStringLiteral(BASESTATION_SIM_PROGRAM), GetParam().arguments);
     ASSERT_TRUE(process.waitForFinished(20000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
@@ -74,11 +80,7 @@ TEST(SimProgram, PrintsItsHelpAndVersion)
 TEST(SimProgram, WithNoDisplaySaysSoInOneLine)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(environment);
+    withoutDisplay(process);
     process.start(QStringLiteral(BASESTATION_SIM_PROGRAM), {QStringLiteral("/dev/null")});
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
