@@ -68,10 +68,14 @@ read -r t7 x7 _ < <(first_pose one 7 moving "$t9")
 [ -n "$t7" ] || fail "the held Left never reached the base: $(cat "$E2E_DIR/one.pose")"
 read -r ts xs _ < <(first_pose one 9 stopped "$t7")
 [ -n "$ts" ] || fail "the base did not stop after Left: $(cat "$E2E_DIR/one.pose")"
-# 0.3 m for the 1.0 s held, give or take a frame, and the station's first
-# and last ticks (1/60 s each under Xvfb).
-check "Left held for 1.0 s did not drive the base 0.3 m left" \
-  '(v[1] - v[2]) - 0.3 > -0.3 * 3 / 60 && (v[1] - v[2]) - 0.3 < 0.3 * 3 / 60' "$x7" "$xs"
+# 0.3 m a second for the time the move was latched, to the millimetre; and
+# that time is the 1.0 s held, give or take the station's first and last
+# ticks and the key's way to it (a tick is 1/60 s under Xvfb, more in a
+# sanitizer build on a loaded machine: 0.1 s allowed).
+check "Left held for 1.0 s did not drive the base left at 0.3 m/s for the time it was latched" \
+  '(v[1] - v[2]) - 0.3 * (v[4] - v[3]) < 0.002 && (v[1] - v[2]) - 0.3 * (v[4] - v[3]) > -0.002' \
+  "$x7" "$xs" "$t7" "$ts"
+check "Left held for 1.0 s was not latched for 1.0 s" 'v[2] - v[1] > 0.9 && v[2] - v[1] < 1.1' "$t7" "$ts"
 echo "sim: Left held 1.0 s: left $(awk -v a="$x7" -v b="$xs" 'BEGIN { printf "%.3f", a - b }') m" \
   "in $(awk -v a="$t7" -v b="$ts" 'BEGIN { printf "%.3f", b - a }') s latched"
 
