@@ -91,7 +91,7 @@ listen_port=$(shuf -i 20000-60000 -n 1)
 while (exec 3<>"/dev/tcp/127.0.0.1/$listen_port") 2>/dev/null; do
   listen_port=$(shuf -i 20000-60000 -n 1)
 done
-"$root/tests/support/with-xvfb.sh" "$here/start-from-menu.sh" "Station de commande de la base — port none" \
+"$root/tests/support/with-xvfb.sh" "$here/start-from-menu.sh" "démarrage, activation — aucun port — Station de commande de la base" \
   "${command[@]}" --port none --listen-port "$listen_port"
 
 echo "check-package: installed size $(dpkg-query -W -f='${Installed-Size}' basestation) KiB"

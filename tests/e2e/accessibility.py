@@ -118,6 +118,12 @@ def check(window, controls):
             failures.append(f"{edit} is not labelled by {label} (labelled by {[a.name for a in by]})")
     view = controls.get("DXDraw")
     if view is not None:
+        # The title follows the station's state, the first order among it: the
+        # two are read apart, so they are compared again until they agree.
+        for _ in range(20):
+            if view.description == window.name:
+                break
+            time.sleep(0.1)
         if view.description != window.name:
             failures.append(f"the view's description {view.description!r} is not the title {window.name!r}")
         if not is_focused(view):
