@@ -25,11 +25,11 @@ QString age(Clock::duration elapsed)
 QString safeStopCase(const std::string &detail)
 {
     if (detail == "focus-lost")
-        return QString::fromUtf8("fenêtre quittée");
+        return QString::fromUtf8("fenêtre en arrière-plan");
     if (detail == "window-closed")
         return QString::fromUtf8("fenêtre fermée");
     if (detail == "steering-left")
-        return QString::fromUtf8("commande quittée");
+        return QString::fromUtf8("commande abandonnée");
     return utf8(detail);
 }
 

@@ -36,7 +36,7 @@ TEST(StationTitle, StartsWithTheOrderItsSourceAndTheAgeOfAMove)
         {withOrder(CodeStop, {OrderSource::Tick, {}, {}, {}}), "Stop !, rien de tenu — "},
         {withOrder(CodeRight, {OrderSource::Relayed, {}, "127.0.0.2", "Tarvel_"}), "à droite, Tarvel_ (127.0.0.2)"},
         {withOrder(CodeStop, {OrderSource::SafeStop, "focus-lost", {}, {}}),
-         "Stop !, arrêt de sûreté, fenêtre quittée"},
+         "Stop !, arrêt de sûreté, fenêtre en arrière-plan"},
         {withOrder(CodeStop, {OrderSource::LinkWatchdog, {}, {}, {}}), "Stop !, liaison perdue — "},
         {withOrder(CodeStop, {OrderSource::StationHung, {}, {}, {}}), "Stop !, station figée — "},
         {withOrder(CodeStop, {OrderSource::EmergencyStop, {}, {}, {}}), "Stop !, arrêt d'urgence — "},
