@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>
@@ -221,6 +222,19 @@ const char *relay(const StopGuard::Record::Relay &r)
     return failure;
 }
 
+// The guard's relay stands in the journal as the station's own do.
+void journalRelay(const StopGuard::Record::Relay &r, const char *failure, std::chrono::steady_clock::duration took)
+{
+    if (journalFd < 0)
+        return;
+    journal::appendOnce(journalFd,
+                        journal::RelayOrder{CodeStop,
+                                            {OrderSource::StopGuard, {}, {}, {}},
+                                            std::string(r.host) + ':' + std::to_string(r.port),
+                                            failure ? failure : std::string(),
+                                            failure ? 0 : std::chrono::duration<double, std::milli>(took).count()});
+}
+
 [[noreturn]] void guard(int lifeline, PortBackend &port, StopGuard::Record &record)
 {
     // The station's terminal may stop its whole process group: the guard
@@ -237,7 +251,10 @@ const char *relay(const StopGuard::Record::Relay &r)
                                           "stop guard: stop not relayed: the server did not answer in time");
         std::signal(SIGALRM, onRelayTimeout);
         ::alarm(relayBudgetSeconds);
-        if (const char *failure = relay(record.relays[slot]))
+        const auto start = std::chrono::steady_clock::now();
+        const char *failure = relay(record.relays[slot]);
+        journalRelay(record.relays[slot], failure, std::chrono::steady_clock::now() - start);
+        if (failure)
             logLine("stop guard: stop not relayed: %s", failure);
         else
             say("the station ended with a moving order relayed: stop relayed to the server");

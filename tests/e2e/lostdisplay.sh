@@ -29,18 +29,34 @@ lose_display_steering guarded --safe-stop
 lose_display_steering plain ""
 
 # A client with --safe-stop relays the stop; its server has no timeout of its own.
-start_paired_stations "" "--safe-stop"
+# The station may still tick once after its display is gone: it then reads no
+# key held and relays the stop itself; otherwise its guard does, once the
+# station has ended. The client's journal names which.
+start_paired_stations "" "--safe-stop --journal $E2E_DIR/client.journal"
 hold_key client Left
 wait_for_code "$server_PORT_FILE" 7
 kill -KILL "$client_XVFB"
 start=$(date +%s%N)
 wait_for_code "$server_PORT_FILE" 9
-echo "lostdisplay: client's X server killed with Left held: 9 on the server's port after" \
-  "$((($(date +%s%N) - start) / 1000000)) ms (relayed by the client's stop guard)"
+elapsed=$((($(date +%s%N) - start) / 1000000))
 release_key client Left
 # The server hands the stop to its port only after its reply has left, so
-# the guard may still be on its way to saying so.
-within 50 grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed"
+# the client may still be on its way to saying so: sets RELAYED_BY to the
+# cause of its last relay, once that is a stop acknowledged.
+stop_journalled() {
+  local last
+  last=$(grep '"kind":"relay"' "$E2E_DIR/client.journal" | tail -1)
+  [[ $last == *'"code":9,'*'"result":"acknowledged"'* ]] || return
+  RELAYED_BY=$(sed 's/.*"cause":"\([^"]*\)".*/\1/' <<<"$last")
+}
+within 50 stop_journalled || fail "the client's journal shows no stop relayed: $(tail -2 "$E2E_DIR/client.journal")"
+case $RELAYED_BY in
+  tick) ;;
+  stop-guard)
+    within 50 grep -q "stop relayed to the server" "$E2E_DIR/client.log" || fail "the client's guard did not say it relayed" ;;
+  *) fail "the stop was relayed for a cause of $RELAYED_BY" ;;
+esac
+echo "lostdisplay: client's X server killed with Left held: 9 on the server's port after $elapsed ms (relayed by: $RELAYED_BY)"
 
 # A server that takes the client's stop and ends without acknowledging it
 # may never have handed it over: the guard must not say it relayed.
