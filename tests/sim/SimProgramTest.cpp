@@ -150,8 +150,11 @@ TEST_F(LiveSim, DrivesByTheClockAndOutlivesItsStation)
     const PoseLine *stop = lineWith(lines, "9", "stopped");
     ASSERT_TRUE(left && stop);
     // The 9 came 300 ms after the 7 at least, and stopped the base where the
-    // time between them had taken it, at 1 m/s.
-    EXPECT_GE(stop->time - left->time, 0.3 - 0.0015);
+    // time between them had taken it, at 1 m/s. Each byte is stamped when
+    // the reader wakes for it, which a loaded machine may delay by some
+    // milliseconds, the 7 more than the 9.
+    const double wakeLatency = 0.02;
+    EXPECT_GE(stop->time - left->time, 0.3 - wakeLatency);
     EXPECT_NEAR(left->x - stop->x, stop->time - left->time, 0.0015);
     EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const PoseLine &l) { return l.state == "moving"; }), 2)
         << "no line while moving";
