@@ -43,6 +43,10 @@ view_pixel() {
 # A point of the ring, one pixel inside the view's right edge, where the frame is black.
 RING_X=479 RING_Y=100
 
+# The title first shows no order, then, within its quarter of a second, the
+# start's order: the view and the title are compared once it stands.
+started() { [[ "$(title)" == "démarrage, activation"* ]]; }
+within 50 started || fail "the title never showed the start's order: '$(title)'"
 description=$(layout | "$PYTHON" "$HELPER" check) || fail "the accessibility tree is not what it should be"
 [ "$description" = "$(title)" ] || fail "the view's description '$description' is not the title '$(title)'"
 ring=$(view_pixel $RING_X $RING_Y)
