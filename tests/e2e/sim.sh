@@ -21,12 +21,15 @@ stations_cleanup=${stations_cleanup%\' EXIT}
 trap "end_sims; $stations_cleanup" EXIT
 
 # start_sim_station NAME "SIM ARGS" STATION ARGS...: a station whose port is
-# a simulator writing its pose to $E2E_DIR/NAME.pose; once the window shows
-# and the simulator listens.
+# a simulator writing its pose to $E2E_DIR/NAME.pose; once the simulator has
+# the station's start order, which the station gives once its window is up
+# (the simulator's own first line comes before: a click then may find no
+# window to take it).
 start_sim_station() {
   local name=$1 sim_args=$2
   shift 2
   start_on_display "$name" "$E2E_DIR/$name.pose" --port "sim:--pose $E2E_DIR/$name.pose $sim_args" "$@"
+  await_pose "$name" 0 disconnected
 }
 
 # pose_has NAME CODE STATE: the pose file has a line with CODE and STATE.
