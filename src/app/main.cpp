@@ -18,10 +18,6 @@
 
 #include <memory>
 
-namespace {
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     cli::treatBrokenPipesAsErrors();
