@@ -480,7 +480,9 @@ TEST_F(Server, ExitCancelsAWorkerWaitingOnTheHandOverAndOneWaitingOnASilentClien
     EXPECT_EQ(plain::readAll(silent.get()), ""); // the server closed them
     EXPECT_EQ(plain::readAll(delivering.get()), "");
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(serverThreadCount(), 0); // the workers kept waiting end too
+    // The workers kept waiting end too. A joined thread can still be listed for
+    // a moment: the kernel wakes its joiner before it takes the task away.
+    EXPECT_TRUE(QTest::qWaitFor([] { return serverThreadCount() == 0; })) << serverThreadCount();
 }
 
 TEST(ServerListening, APortAlreadyTakenLeavesTheServerSilentAndNotListening)
