@@ -312,12 +312,17 @@ has_hung_send() { [ -n "$(hung_port)" ]; }
 
 # stop_while_hung CASE FIRST...: makes the black hole, runs FIRST (which
 # starts the send that hangs), holds that send's connection alone in the
-# hole and clicks "@"; the listener's first line after the hole is the 9.
+# hole and clicks "@"; the listener's first line after the hole is the 9,
+# within at_once_ms of the release. "@" comes early enough in the hung send
+# that a stop waiting for that send to give up would come later than that.
+at_once_ms=250
 stop_while_hung() {
   local name=$1 from hung clicked pending_ms stopped logged
   shift
   logged=$(wc -l <"$E2E_DIR/client.log")
-  fault 'iifname "client" oifname "chatter" drop'
+  # TCP alone: the client's address resolution for the listener gets
+  # through, so that the stop's connection is not held up behind it.
+  fault 'iifname "client" oifname "chatter" meta l4proto tcp drop'
   from=$(now_us)
   "$@"
   hung=$(now_us)
@@ -334,13 +339,14 @@ stop_while_hung() {
   heal
   sleep 1.5
   echo "netfaults: $name: \"@\" released $pending_ms ms into the hung send; the listener from the hole on (ms:message): $(heard_since "$from")"
-  [ "$pending_ms" -lt "$send_bound_ms" ] || flaw "$name: \"@\" came $pending_ms ms after the send began, past its bound"
+  [ $((pending_ms + at_once_ms)) -lt "$send_bound_ms" ] \
+    || flaw "$name: \"@\" came $pending_ms ms after the send began, too late to tell a stop at once from one after the send"
   stopped=$(heard_at COM::9 "$from")
   if [ -z "$stopped" ]; then
     flaw "$name: no 9 reached the listener after \"@\""
   else
     echo "netfaults: $name: the 9 reached the listener $(ms_between "$clicked" "$stopped") ms after the click's release (send bound $send_bound_ms ms)"
-    [ "$(ms_between "$clicked" "$stopped")" -le "$send_bound_ms" ] || flaw "$name: the 9 came past the send bound"
+    [ "$(ms_between "$clicked" "$stopped")" -le "$at_once_ms" ] || flaw "$name: the 9 did not go out at once"
     [[ "$(heard_since "$from")" =~ ^[0-9]+:COM::9( |$) ]] || flaw "$name: something reached the listener before the 9"
   fi
   shows_no_error_box client || { flaw "$name: the client shows an error box"; dismiss_error_box client; }
