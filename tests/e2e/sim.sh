@@ -29,16 +29,22 @@ start_sim_station() {
   local name=$1 sim_args=$2
   shift 2
   start_on_display "$name" "$E2E_DIR/$name.pose" --port "sim:--pose $E2E_DIR/$name.pose $sim_args" "$@"
-  await_pose "$name" 0 disconnected
+  pose_of "$name" 0 disconnected
 }
 
-# pose_has NAME CODE STATE: the pose file has a line with CODE and STATE.
-pose_has() { awk -v c="$2" -v s="$3" '$4 == c && $5 == s { found = 1 } END { exit !found }' "$E2E_DIR/$1.pose"; }
-await_pose() { within 100 pose_has "$@" || fail "$1: no '$2 $3' in the pose file: $(cat "$E2E_DIR/$1.pose")"; }
 # first_pose NAME CODE STATE [AFTER]: "TIME X Y" of the first such line after time AFTER.
 first_pose() {
   awk -v c="$2" -v s="$3" -v after="${4:--1}" \
     '$4 == c && $5 == s && $1 > after { print $1, $2, $3; exit }' "$E2E_DIR/$1.pose"
+}
+# has_pose NAME CODE STATE [AFTER]: the pose file has such a line.
+has_pose() { [ -n "$(first_pose "$@")" ]; }
+# pose_of NAME CODE STATE [AFTER]: sets POSE to first_pose's line once the
+# simulator has written it (an order takes its way through the station, and
+# a client's through its server, before it is there), or the script fails.
+pose_of() {
+  within 100 has_pose "$@" || fail "$1: no '$2 $3' after ${4:-the start} in the pose file: $(cat "$E2E_DIR/$1.pose")"
+  POSE=$(first_pose "$@")
 }
 # check "WHAT" AWK-CONDITION VALUES...: fails unless the condition holds of $1, $2, ...
 check() {
@@ -50,14 +56,14 @@ check() {
 # Arrow clicks and a held key, on a station in computer mode at 0.3 m/s.
 start_sim_station one "-platform offscreen" --listen-port "$(free_port)"
 click one Connexion
-await_pose one 1 stopped
+pose_of one 1 stopped
 click one Haut
-await_pose one 5 moving
+pose_of one 5 moving
+read -r t5 x5 y5 <<<"$POSE"
 sleep 1
 click one Stop
-await_pose one 9 stopped
-read -r t5 x5 y5 < <(first_pose one 5 moving)
-read -r t9 x9 y9 < <(first_pose one 9 stopped "$t5")
+pose_of one 9 stopped "$t5"
+read -r t9 x9 y9 <<<"$POSE"
 # Up, and only up, for the time between the two clicks, at 0.3 m/s.
 check "'^' did not move the base up until '@'" \
   'v[1] == v[3] && v[4] < v[2] && v[6] - v[5] >= 1 && (v[2] - v[4]) - 0.3 * (v[6] - v[5]) < 0.002 && (v[2] - v[4]) - 0.3 * (v[6] - v[5]) > -0.002' \
@@ -66,11 +72,10 @@ echo "sim: '^' then '@' 1 s later: up $(awk -v a="$y5" -v b="$y9" 'BEGIN { print
 
 click one Clavier
 keys one keydown Left sleep 1.0 keyup Left
-sleep 0.5
-read -r t7 x7 _ < <(first_pose one 7 moving "$t9")
-[ -n "$t7" ] || fail "the held Left never reached the base: $(cat "$E2E_DIR/one.pose")"
-read -r ts xs _ < <(first_pose one 9 stopped "$t7")
-[ -n "$ts" ] || fail "the base did not stop after Left: $(cat "$E2E_DIR/one.pose")"
+pose_of one 7 moving "$t9"
+read -r t7 x7 _ <<<"$POSE"
+pose_of one 9 stopped "$t7"
+read -r ts xs _ <<<"$POSE"
 # 0.3 m a second for the time the move was latched, to the millimetre; and
 # that time is the 1.0 s held, give or take the station's first and last
 # ticks and the key's way to it (a tick is 1/60 s under Xvfb, more in a
@@ -90,7 +95,7 @@ killed_with_left_held() {
   start_sim_station "$name" "--speed 1 $sim_args" --listen-port "$(free_port)" "$@"
   click "$name" Connexion Clavier
   hold_key "$name" Left
-  await_pose "$name" 7 moving
+  pose_of "$name" 7 moving
   kill -KILL "${!pid_var}"
   wait "${!pid_var}" 2>/dev/null || true
   release_key "$name" Left
@@ -98,8 +103,8 @@ killed_with_left_held() {
 }
 
 killed_with_left_held plain "-platform offscreen"
-await_pose plain 7 wall
-read -r _ xw _ < <(first_pose plain 7 wall)
+pose_of plain 7 wall
+read -r _ xw _ <<<"$POSE"
 check "the base did not drive on to the left wall" 'v[1] > 0.199 && v[1] < 0.201' "$xw"
 grep -q "station partie (fin de entrée standard) : la base garde son dernier ordre, 7 (à gauche)" "$E2E_DIR/plain.log" \
   || fail "the simulator did not say it keeps the move: $(cat "$E2E_DIR/plain.log")"
@@ -116,12 +121,13 @@ grep -q "stop guard: the station ended with a moving order latched: stop written
   || fail "the stop was not the guard's: $(cat "$E2E_DIR/guarded.log")"
 grep -q "station partie (fin de entrée standard) : la base garde son dernier ordre, 9 (Stop !)" "$E2E_DIR/guarded.log" \
   || fail "the guard's stop did not come before the end: $(cat "$E2E_DIR/guarded.log")"
-read -r t7 _ < <(first_pose guarded 7 moving)
-read -r ts xs _ < <(first_pose guarded 9 stopped "$t7")
-[ -n "$ts" ] || fail "the guard's stop did not stop the base: $(cat "$E2E_DIR/guarded.log")"
+pose_of guarded 7 moving
+read -r t7 _ <<<"$POSE"
+pose_of guarded 9 stopped "$t7"
+read -r ts xs _ <<<"$POSE"
 # Beyond the time the wall would have taken.
 sleep 2
-! pose_has guarded 7 wall || fail "the base drove on to the wall after the guard's stop"
+! has_pose guarded 7 wall || fail "the base drove on to the wall after the guard's stop"
 echo "sim: station with --safe-stop killed with Left held: stopped at x = $xs," \
   "$(awk -v a="$t7" -v b="$ts" 'BEGIN { printf "%.0f", (b - a) * 1000 }') ms after the move began"
 
@@ -133,10 +139,10 @@ click server Connexion Reseau Serveur
 click client Connexion Reseau Client Clavier
 sleep 0.5
 keys client keydown Left sleep 1.0 keyup Left
-await_pose server 9 stopped
-read -r t7 x7 _ < <(first_pose server 7 moving)
-[ -n "$t7" ] || fail "the client's Left never reached the server's base: $(cat "$E2E_DIR/server.pose")"
-read -r ts xs _ < <(first_pose server 9 stopped "$t7")
+pose_of server 7 moving
+read -r t7 x7 _ <<<"$POSE"
+pose_of server 9 stopped "$t7"
+read -r ts xs _ <<<"$POSE"
 check "the client's Left held 1.0 s did not drive the server's base about 0.3 m" \
   '(v[1] - v[2]) > 0.25 && (v[1] - v[2]) < 0.35' "$x7" "$xs"
 echo "sim: a client's Left held 1.0 s drove its server's base $(awk -v a="$x7" -v b="$xs" 'BEGIN { printf "%.3f", a - b }') m"
