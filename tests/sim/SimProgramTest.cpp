@@ -183,7 +183,9 @@ TEST_F(LiveSim, KeepsTheLastOrderWhenItsStationGoesMidMove)
     ASSERT_TRUE(wall);
     EXPECT_NEAR(wall->x, 3.8, 0.0015);
     EXPECT_NEAR(wall->time - lineWith(lines, "8", "moving")->time, 1.8, 0.0015);
-    EXPECT_TRUE(err().contains(QStringLiteral("contre le mur de droite")));
+    // Its line on standard error is a write of its own, which may come after the pose line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return err().contains(QStringLiteral("contre le mur de droite")); }, 10000))
+        << err_.toStdString();
 }
 
 QString journalLine(int monoMs, int code, const char *result = "written")
