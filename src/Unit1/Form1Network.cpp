@@ -98,6 +98,10 @@ void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
 {
     if (code == CodeStop)
         NMMsg->abandonPending();
+    // The server may act on a move before its reply gets here, and this
+    // station may end in between: the guard's stop is armed from the send on.
+    if (isMovingCode(code))
+        noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
     try {
         checkOrderAcknowledged(sendToServer(commandMessage(code)));
     } catch (const SendAbandoned &) {

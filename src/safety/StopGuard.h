@@ -42,7 +42,8 @@ private:
 };
 
 // Keeps what a client relayed last for the guard, if there is one: a moving
-// order arms the guard's relay of a stop to that server, any other disarms it.
+// order arms the guard's relay of a stop to that server as it goes out, any
+// other disarms it once the server has acknowledged it.
 void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort, const QString &fromName);
 
 // The guard also watches the station itself while `limit` is above zero:

@@ -58,52 +58,34 @@ case $RELAYED_BY in
 esac
 echo "lostdisplay: client's X server killed with Left held: 9 on the server's port after $elapsed ms (relayed by: $RELAYED_BY)"
 
+# lose_display_relaying NAME MODE: station NAME, a client of an
+# unanswering_peer.py in MODE, relaying Left when its X server dies, once
+# the peer has taken the move.
+lose_display_relaying() {
+  local name=$1 peer_port xvfb_var="${1}_XVFB"
+  peer_port=$(free_port)
+  python3 "$(dirname "$0")/unanswering_peer.py" "$peer_port" "$2" >"$E2E_DIR/$name.peer.log" 2>&1 &
+  E2E_PIDS+=($!)
+  start_station "$name" --listen-port "$(free_port)" --server-port "$peer_port" --safe-stop
+  click "$name" Connexion Reseau Client Clavier
+  hold_key "$name" Left
+  within 50 grep -qx 'COM::7' "$E2E_DIR/$name.peer.log" || fail "$name: no move relayed: $(cat "$E2E_DIR/$name.peer.log")"
+  kill -KILL "${!xvfb_var}"
+  release_key "$name" Left
+}
+
 # A server that takes the client's stop and ends without acknowledging it
 # may never have handed it over: the guard must not say it relayed.
-unacknowledging_port=$(free_port)
-python3 - "$unacknowledging_port" >"$E2E_DIR/unacknowledging.log" 2>&1 <<'PEER' &
-import socket, sys
-
-# A station that dies mid-send leaves a message cut short, or none at all.
-def message(reader):
-    fields = []
-    for _ in range(2):
-        size = reader.read(4)
-        if len(size) < 4 or not size.isdigit():
-            return None
-        fields.append(reader.read(int(size)))
-    return fields
-
-listener = socket.create_server(("127.0.0.1", int(sys.argv[1])))
-moved = False
-while True:
-    peer, _ = listener.accept()
-    with peer, peer.makefile("rb") as reader:
-        try:
-            fields = message(reader)
-        except ConnectionError:
-            fields = None
-        if fields is None:
-            print("(a message cut short)", flush=True)
-            continue
-        print(fields[1].decode("latin-1"), flush=True)
-        if fields[1] == b"COM::9" and moved:
-            continue
-        moved = moved or fields[1] in (b"COM::5", b"COM::6", b"COM::7", b"COM::8")
-        try:
-            peer.sendall(b"OK              ")
-        except ConnectionError:
-            print("(gone before the reply)", flush=True)
-PEER
-E2E_PIDS+=($!)
-start_station lone --listen-port "$(free_port)" --server-port "$unacknowledging_port" --safe-stop
-click lone Connexion Reseau Client Clavier
-hold_key lone Left
-within 50 grep -qx 'COM::7' "$E2E_DIR/unacknowledging.log" || fail "no move relayed: $(cat "$E2E_DIR/unacknowledging.log")"
-kill -KILL "$lone_XVFB"
-release_key lone Left
+lose_display_relaying lone stop
 within 50 grep -q "stop guard: stop not relayed: the server closed without its reply" "$E2E_DIR/lone.log" \
   || fail "the guard did not say the stop went unacknowledged"
-grep -qx 'COM::9' "$E2E_DIR/unacknowledging.log" || fail "the guard sent no stop"
+grep -qx 'COM::9' "$E2E_DIR/lone.peer.log" || fail "the guard sent no stop"
 ! grep -q "stop relayed to the server" "$E2E_DIR/lone.log" || fail "an unacknowledged stop was said relayed"
+
+# A server that has taken the move may act on it before its reply reaches
+# the client: a client that ends waiting for that reply is stopped too.
+lose_display_relaying waiting move
+within 50 grep -q "stop guard: the station ended with a moving order relayed: stop relayed to the server" \
+  "$E2E_DIR/waiting.log" || fail "the guard did not relay a stop for the move that awaited its reply"
+[ "$(tail -1 "$E2E_DIR/waiting.peer.log")" = COM::9 ] || fail "the peer's last order: $(tail -1 "$E2E_DIR/waiting.peer.log")"
 echo "lostdisplay: 1 passed, 0 failed"
