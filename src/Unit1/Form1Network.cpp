@@ -78,8 +78,9 @@ void TForm1::noteSendOutcome(const QByteArray *reply, double roundTripMs)
 void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)
 {
     // A stop goes out while another send is pending, even after a stop
-    // relayed last: that send may carry a move.
-    if (code == LastRelayed && !(code == CodeStop && NMMsg->Busy()))
+    // relayed last: that send may carry a move. So it does after a move that
+    // went unanswered, which may have reached the server all the same.
+    if (code == LastRelayed && !(code == CodeStop && (NMMsg->Busy() || stopPolicy_->relayedMoveMayStand())))
         return;
     try {
         relayOrderNow(code, cause);
@@ -99,9 +100,12 @@ void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
     if (code == CodeStop)
         NMMsg->abandonPending();
     // The server may act on a move before its reply gets here, and this
-    // station may end in between: the guard's stop is armed from the send on.
-    if (isMovingCode(code))
+    // station may end, or the reply be lost, in between: from the send on,
+    // the guard's stop is armed and a stop always goes out.
+    if (isMovingCode(code)) {
         noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
+        stopPolicy_->moveGoingOut();
+    }
     try {
         checkOrderAcknowledged(sendToServer(commandMessage(code)));
     } catch (const SendAbandoned &) {

@@ -93,6 +93,7 @@ void StopPolicy::relayEnded(std::uint8_t code, bool succeeded)
         lastSaid_ = now;
         stopTriesLeft_ = 0; // a later order, the stop itself or a move, supersedes an owed stop
         repeatFailing_ = false;
+        moveUnanswered_ = false;
     } else {
         heldAgainAfterFailure_ = false;
         if (code == CodeStop && stopTriesLeft_ == 0) {
@@ -103,6 +104,8 @@ void StopPolicy::relayEnded(std::uint8_t code, bool succeeded)
     station_.policyChanged();
     schedule();
 }
+
+bool StopPolicy::relayedMoveMayStand() const { return isMovingCode(station_.lastRelayed()) || moveUnanswered_; }
 
 // Each way out of control stops a move once, as it happens: keyboard
 // steering switched off, another mode or role, the base disconnected.
@@ -152,7 +155,7 @@ void StopPolicy::stopOwnMove(const char *why)
 // nobody may be there to answer one.
 void StopPolicy::stopRelayedMove(const char *why)
 {
-    if (!isMovingCode(station_.lastRelayed()))
+    if (!relayedMoveMayStand())
         return;
     if (const auto failure = station_.relayQuietly(CodeStop, {OrderSource::SafeStop, why, {}, {}})) {
         logLine("safe stop (%s) not relayed: %s", why, failure->toUtf8().constData());

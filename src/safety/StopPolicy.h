@@ -71,6 +71,13 @@ public:
     void tickSteered(std::uint8_t heldCode);
     // A relay to the server ended; a stop's failure is tried again.
     void relayEnded(std::uint8_t code, bool succeeded);
+    // A move is on its way to the server.
+    void moveGoingOut() { moveUnanswered_ = true; }
+    // The server's base may be moving on this client's order: a move was
+    // relayed last, or went out and no relay was acknowledged since (its
+    // reply lost, or given up for a stop that failed, it may have reached
+    // the server all the same). A stop then always goes out.
+    bool relayedMoveMayStand() const;
     // A handler of the panel ran: connection, mode, role or keyboard steering may have changed.
     void panelChanged();
     void applicationDeactivated();
@@ -135,7 +142,8 @@ private:
     std::optional<Clock::time_point> lastTick_;
     Clock::time_point lastSaid_{}; // the held order last reached the server
     bool heldAgainAfterFailure_ = true;
-    bool repeatFailing_ = false; // its failure has been logged
+    bool repeatFailing_ = false;  // its failure has been logged
+    bool moveUnanswered_ = false; // a move went out since the last relay acknowledged
     int stopTriesLeft_ = 0;
     Clock::time_point nextStopTry_{};
 

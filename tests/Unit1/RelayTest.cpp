@@ -222,6 +222,33 @@ TEST_F(RelayFixture, AnOrderTheServerNeverAcknowledgedIsAFailureAndIsSentAgain)
     EXPECT_EQ(client->LastRelayed, 9);
 }
 
+// The same server, reading the move whole and ending before its reply: its
+// base may be moving on it, so the stop that follows goes out though the
+// last order acknowledged was a stop.
+TEST_F(RelayFixture, AStopAfterAMoveThatWentUnansweredGoesOut)
+{
+    using plain::OneShotServer;
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    const auto clickTo = [&](QPushButton *button, OneShotServer &peer) {
+        client->NMMsg->Port = peer.port();
+        click(button);
+        return peer.wasConnected() ? peer.received() : QByteArray();
+    };
+    OneShotServer first;
+    EXPECT_EQ(clickTo(client->Button10, first), "0007Tarvel_0006COM::9");
+    OneShotServer crashed(OneShotServer::Answer::CloseWithoutReply);
+    EXPECT_EQ(clickTo(client->Button7, crashed), "0007Tarvel_0006COM::7");
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    EXPECT_EQ(client->LastRelayed, 9);
+
+    OneShotServer restarted;
+    EXPECT_EQ(clickTo(client->Button10, restarted), "0007Tarvel_0006COM::9");
+    OneShotServer again;
+    EXPECT_EQ(clickTo(client->Button10, again), "") << "once acknowledged, a stop after a stop stays home";
+    EXPECT_EQ(catcher.boxes.size(), 1);
+}
+
 TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
 {
     client->NMMsg->Port = closedPort();

@@ -223,6 +223,37 @@ TEST_F(StopPolicyTest, AFailedStopIsTriedAgainABoundedNumberOfTimes)
     EXPECT_FALSE(policy.stopOwed());
 }
 
+// A move whose reply never came may have reached the server: each way out
+// of control still stops it, though a stop was the last order acknowledged.
+TEST_F(StopPolicyTest, AMoveThatWentUnansweredIsStoppedOnEachWayOutOfControl)
+{
+    struct WayOut {
+        const char *what;
+        std::function<void(StopPolicyTest &)> event;
+    };
+    const WayOut waysOut[] = {
+        {"Souris",
+         [](StopPolicyTest &t) {
+             t.station.keyboard = false;
+             t.policy.panelChanged();
+             t.station.keyboard = true;
+             t.policy.panelChanged();
+         }},
+        {"focus lost", [](StopPolicyTest &t) { t.policy.applicationDeactivated(); }},
+        {"window closed", [](StopPolicyTest &t) { t.policy.windowClosing(); }},
+    };
+    for (const WayOut &wayOut : waysOut) {
+        hold(CodeStop, 100ms);
+        station.takeRelayed();
+        policy.moveGoingOut();
+        policy.relayEnded(CodeLeft, false);
+        wayOut.event(*this);
+        EXPECT_EQ(station.takeRelayed(), Bytes{9}) << wayOut.what;
+        wayOut.event(*this);
+        EXPECT_EQ(station.takeRelayed(), Bytes{}) << wayOut.what << ": once the stop is acknowledged, no other";
+    }
+}
+
 TEST_F(StopPolicyTest, WithoutTheSafeStopNothingIsRepeatedNorStopped)
 {
     policy.setSafeStop(false);
