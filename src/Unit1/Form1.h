@@ -164,6 +164,8 @@ private:
     void drawOverlay();
     const char *networkStatusLine() const;
     void relayOrderNow(std::uint8_t code, const OrderCause &cause);
+    // The server and nickname the next send takes: the network panel's now.
+    void takeServerFromPanel();
     void noteSendOutcome(const QByteArray *reply, double roundTripMs);
     void handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code);
     void refuseOrder(const QString &line, quint32 peer);

@@ -36,10 +36,15 @@ void TForm1::createNetworkComponents(quint16 listenPort, in_addr_t listenAddress
 // Every send's outcome is the link's state for the title: a round trip, a
 // peer that answers something else than the server's reply, or a failure
 // since a given time.
-QByteArray TForm1::sendToServer(const QString &text)
+void TForm1::takeServerFromPanel()
 {
     NMMsg->Host = Edit3->text();
     NMMsg->FromName = Edit2->text();
+}
+
+QByteArray TForm1::sendToServer(const QString &text)
+{
+    takeServerFromPanel();
     QElapsedTimer roundTrip;
     roundTrip.start();
     try {
@@ -103,6 +108,7 @@ void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
     // station may end, or the reply be lost, in between: from the send on,
     // the guard's stop is armed and a stop always goes out.
     if (isMovingCode(code)) {
+        takeServerFromPanel(); // the server this move goes to
         noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
         stopPolicy_->moveGoingOut();
     }
