@@ -33,15 +33,15 @@ void TForm1::createNetworkComponents(quint16 listenPort, in_addr_t listenAddress
     };
 }
 
-// Every send's outcome is the link's state for the title: a round trip, a
-// peer that answers something else than the server's reply, or a failure
-// since a given time.
 void TForm1::takeServerFromPanel()
 {
     NMMsg->Host = Edit3->text();
     NMMsg->FromName = Edit2->text();
 }
 
+// Every send's outcome is the link's state for the title: a round trip, a
+// peer that answers something else than the server's reply, or a failure
+// since a given time.
 QByteArray TForm1::sendToServer(const QString &text)
 {
     takeServerFromPanel();
@@ -121,7 +121,8 @@ void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
         throw;
     }
     LastRelayed = code;
-    noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
+    if (!isMovingCode(code)) // a move armed the guard as it went out
+        noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
     journalRelay(code, cause, {});
 }
 
