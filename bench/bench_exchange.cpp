@@ -11,9 +11,10 @@
 // Under Xvfb with QT_QPA_PLATFORM=xcb the station draws to a real X server.
 
 #include "Unit1/Form1.h"
+#include "app/PortSpec.h"
 #include "app/TApplication.h"
+#include "base/BasePort.h"
 #include "base/PortBackend.h"
-#include "base/SendToBase.h"
 #include "bench/AllowLists.h"
 #include "bench/ReferenceServers.h"
 #include "net/ChatLine.h"
@@ -93,6 +94,8 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+BasePort *benchPort = nullptr;
+
 // What the station's handler does, short of the panel's state and the memo.
 void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg)
 {
@@ -102,7 +105,7 @@ void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg
         return;
     }
     if (const auto code = receivedCommandCode(sMsg))
-        SendToBase(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
+        benchPort->send(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
 }
 
 const AllowList sixteenNetworks = allowListEndingWithLoopback(16);
@@ -139,9 +142,10 @@ int main(int argc, char **argv)
     const int batch = argc > 2 ? std::atoi(argv[2]) : 200;
 
     const PortOpenResult port = openPort("none");
-    setBasePort(port.port.get());
+    BasePort basePort(port.port.get());
+    benchPort = &basePort;
     TApplication app(argc, argv);
-    TForm1 station(QStringLiteral("none"), 0);
+    TForm1 station(basePort, 0);
     station.show();
     station.activateWindow();
     if (!QTest::qWaitForWindowActive(&station))
@@ -197,6 +201,5 @@ int main(int argc, char **argv)
         Qt::BlockingQueuedConnection);
     aloneThread.quit();
     aloneThread.wait();
-    setBasePort(nullptr);
     return status;
 }

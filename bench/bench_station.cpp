@@ -10,8 +10,8 @@
 #include "Unit1/view/TDXTimer.h"
 #include "app/StationJournal.h"
 #include "app/TApplication.h"
+#include "base/BasePort.h"
 #include "base/PortBackends.h"
-#include "base/SendToBase.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,9 +26,9 @@
 namespace {
 
 // Shown and in front; its own timer paused, so only the benchmark ticks.
-std::unique_ptr<TForm1> shownStation(benchmark::State &state)
+std::unique_ptr<TForm1> shownStation(benchmark::State &state, BasePort &port)
 {
-    auto form = std::make_unique<TForm1>(QStringLiteral("none"), 0);
+    auto form = std::make_unique<TForm1>(port, 0);
     form->show();
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()))
@@ -40,7 +40,8 @@ std::unique_ptr<TForm1> shownStation(benchmark::State &state)
 
 void BM_ServingTick(benchmark::State &state)
 {
-    const auto form = shownStation(state);
+    BasePort port(nullptr);
+    const auto form = shownStation(state, port);
     for (QAbstractButton *b : {(QAbstractButton *)form->Button1, (QAbstractButton *)form->RadioButton5,
                                (QAbstractButton *)form->RadioButton1})
         QTest::mouseClick(b, Qt::LeftButton);
@@ -55,14 +56,16 @@ BENCHMARK(BM_ServingTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Report
 // every frame, folded by the journal when there is one (argument 1).
 void BM_SteeringTick(benchmark::State &state)
 {
-    NullPort port;
-    setBasePort(&port);
+    NullPort backend;
+    BasePort port(&backend);
     QTemporaryDir folder;
     std::optional<StationJournal> journal;
-    const auto form = shownStation(state);
+    std::optional<BasePort::Listening> journalFollowsPort;
+    const auto form = shownStation(state, port);
     if (state.range(0)) {
         journal.emplace(folder.filePath(QStringLiteral("journal.jsonl")).toStdString());
         journal->attach(*form);
+        journalFollowsPort.emplace(port, journal->portOrders());
     }
     for (QAbstractButton *b : {(QAbstractButton *)form->Button1, (QAbstractButton *)form->Button12})
         QTest::mouseClick(b, Qt::LeftButton);
@@ -70,7 +73,6 @@ void BM_SteeringTick(benchmark::State &state)
         form->DXTimerTimer(1);
         form->DXTimer->SetEnabled(false);
     }
-    setBasePort(nullptr);
 }
 BENCHMARK(BM_SteeringTick)
     ->ArgName("journal")
@@ -82,7 +84,8 @@ BENCHMARK(BM_SteeringTick)
 
 void BM_ReceivedChatLine(benchmark::State &state)
 {
-    const auto form = shownStation(state);
+    BasePort port(nullptr);
+    const auto form = shownStation(state, port);
     const QString text = QString::fromUtf8("ligne de discussion, à gauche");
     for (auto _ : state) {
         form->NMMSGServMSG(nullptr, QStringLiteral("Tarvel_"), text);

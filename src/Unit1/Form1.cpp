@@ -5,7 +5,6 @@
 #include "Unit1/view/StationFont.h"
 #include "Unit1/view/TDXDraw.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "net/TNMMSGServ.h"
 
 #include <QAbstractButton>
@@ -99,13 +98,14 @@ std::vector<QWidget *> tabChain(const TForm1 &form)
 
 int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outerSize / 2; }
 
-TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, in_addr_t listenAddress,
-               QWidget *parent)
+TForm1::TForm1(BasePort &port, quint16 listenPort, quint16 serverPort, in_addr_t listenAddress, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      port_(port)
 {
     setObjectName(QStringLiteral("Form1"));
-    title_.port = portDescription;
+    title_.port = QString::fromStdString(port.description());
     setFont(stationFont());
     holdOneSize();
     move(192, 107);
@@ -114,7 +114,8 @@ TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serve
     createNetworkComponents(listenPort, listenAddress, serverPort);
     if (NMMSGServ->listeningPort() == 0) // a second copy on this machine, say: nothing can reach it
         title_.listenFault = QString::fromUtf8("messages non reçus : pas d'écoute sur le port %1").arg(listenPort);
-    stopPolicy_ = new StopPolicy(*this, StopPolicy::Clock::now, this);
+    stopPolicy_ = new StopPolicy(*this, port_, StopPolicy::Clock::now, this);
+    createRelay();
     createTitle();
     keepNetworkPanelLook();
     connectHandlers();

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Unit1/StationTitle.h"
+#include "base/BasePort.h"
 #include "base/OrderCause.h"
-#include "base/SendToBase.h"
 #include "net/AllowList.h"
+#include "net/OrderRelay.h"
 #include "net/RefusalLog.h"
 #include "net/WireFormat.h"
 #include "safety/StopPolicy.h"
@@ -25,6 +26,7 @@ class Journal;
 enum class ChatDirection : std::uint8_t;
 } // namespace journal
 class ServedConnection;
+class StopGuard;
 struct SteeringCase;
 class QGroupBox;
 class TDXDraw;
@@ -48,9 +50,8 @@ class TForm1 : public QWidget, private StopPolicy::Station {
 public:
     // The message server listens on `listenPort` of `listenAddress` (network
     // byte order; every address by default); messages go to `serverPort`.
-    explicit TForm1(const QString &portDescription, quint16 listenPort = wire::stationPort,
-                    quint16 serverPort = wire::stationPort, in_addr_t listenAddress = INADDR_ANY,
-                    QWidget *parent = nullptr);
+    explicit TForm1(BasePort &port, quint16 listenPort = wire::stationPort, quint16 serverPort = wire::stationPort,
+                    in_addr_t listenAddress = INADDR_ANY, QWidget *parent = nullptr);
 
     TDXDraw *DXDraw = nullptr;
     TDXImageList *DXImageList = nullptr;
@@ -92,6 +93,9 @@ public:
     void RadioButton5Click();
     void DXTimerTimer(int LagCount);
     void DXDrawInitializeSurface();
+    // Every order to this station's base, through its port.
+    void SendToBase(std::uint8_t code, const OrderCause &cause);
+    // The operator's relay of an order: its failure is the error box's.
     void RelayToServer(std::uint8_t code, const OrderCause &cause);
     void Edit1KeyPress(QChar key);
     void NMMsgMessageSent();
@@ -113,9 +117,6 @@ public:
     // that drives it goes silent for that long (StopPolicy).
     void setLinkTimeout(int milliseconds);
 
-    // Sends a text to the server station named in the network panel, as this
-    // station's nickname, and gives its reply. Throws the message client's errors.
-    QByteArray sendToServer(const QString &text);
     // Says in the title why the port refuses orders; an empty reason: it takes them.
     void showPortFault(const QString &reason);
     // Why the station runs without a port, for the title; empty: it has one.
@@ -127,12 +128,22 @@ public:
     // Says in the title why the journal loses lines; an empty reason: it takes them again.
     void showJournalFault(const QString &reason);
 
-    // The operator's stop, from the stop key wherever the focus is: stop on
-    // this station's port, one stop relayed by a client, and a server's
-    // client locked out of moving the base until the operator lifts it.
+    // The operator's emergency stop, from the stop key wherever the focus
+    // is: out of the autonomous mode, stop on this station's port, a stop
+    // relayed to every server that may be moving, tried until acknowledged;
+    // nothing moves the base again until the operator lifts it (resetStop),
+    // and a server's clients are locked out of moving it meanwhile.
     void emergencyStop();
-    void liftLockOut();
+    // The deliberate reset: lifts the latch and the lock, and restarts
+    // nothing: a direction held through it moves nothing until released.
+    void resetStop();
+    bool stopLatched() const { return stopLatched_; }
     const StopPolicy &stopPolicy() const { return *stopPolicy_; }
+    const OrderRelay &relay() const { return *relay_; }
+    // With the safe stop, the stop guard process; not owned.
+    void setGuard(StopGuard *guard);
+    // As a server, one client drives at a time (StopPolicy).
+    void setOneDriver(bool on);
 
 protected:
     bool event(QEvent *event) override;
@@ -155,6 +166,7 @@ private:
     void createNetworkComponents(quint16 listenPort, in_addr_t listenAddress, quint16 serverPort);
     void steer(const std::function<void(std::uint8_t, const OrderCause &)> &order);
     bool editHasFocus() const;
+    const SteeringCase &heldNow();
     OrderSource heldBy(const SteeringCase &held) const;
     bool keepSteeringKeyOffPanel(QObject *watched, QEvent *event);
     bool takeStopKeys(QObject *watched, QEvent *event);
@@ -163,13 +175,15 @@ private:
     void networkBranch();
     void drawOverlay();
     const char *networkStatusLine() const;
-    void relayOrderNow(std::uint8_t code, const OrderCause &cause);
     // The server and nickname the next send takes: the network panel's now.
-    void takeServerFromPanel();
-    void noteSendOutcome(const QByteArray *reply, double roundTripMs);
+    OrderRelay::Server panelServer() const;
+    void createRelay();
+    void latchStop(bool latched);
     void handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code);
     void refuseOrder(const QString &line, quint32 peer);
-    void journalRelay(std::uint8_t code, const OrderCause &cause, const std::string &failure);
+    void journalRefusal(std::uint8_t code, const OrderCause &cause, const QString &reason);
+    bool refusedByVerdict(StopPolicy::MoveVerdict verdict, const QString &address, const QString &sFrom, quint32 peer,
+                          std::uint8_t code);
     void journalChat(journal::ChatDirection direction, const QString &peer, const QString &nickname,
                      const QString &text);
     void createTitle();
@@ -180,8 +194,10 @@ private:
     bool steersOwnBase() const override { return steersBase(); }
     std::uint8_t lastRelayed() const override { return LastRelayed; }
     bool sendPending() const override;
+    bool relayedMoveMayStand() const override { return relay_->moveMayStand(); }
     void stopOwnBase(const OrderCause &cause) override;
-    std::optional<QString> relayQuietly(std::uint8_t code, const OrderCause &cause) override;
+    std::optional<QString> relayStop(const OrderCause &cause) override;
+    std::optional<QString> repeatMove(std::uint8_t code) override;
     void showMemoLine(const QString &line) override;
     void policyChanged() override { requestTitle(); }
     bool isOperatorInputHere(QObject *watched, QEvent *event) const;
@@ -191,13 +207,18 @@ private:
     StationTitleState title_;
     QTimer titleTimer_;
     QElapsedTimer sinceTitle_;
+    BasePort &port_;
     ChatMemo *chatMemo_ = nullptr;
     StopPolicy *stopPolicy_ = nullptr;
-    std::optional<BaseOrderListening> titleFollowsPort_;
-    bool quietSend_ = false; // a send of the policy's: no memo line
+    OrderRelay *relay_ = nullptr;
+    StopGuard *guard_ = nullptr;
+    std::optional<BasePort::Listening> titleFollowsPort_;
     AllowList allowList_;
     journal::Journal *journal_ = nullptr;
-    double lastRoundTripMs_ = 0;
+    // The emergency stop holds; then, once reset, the held direction waits
+    // for its release before it steers again.
+    bool stopLatched_ = false;
+    bool awaitingRelease_ = false;
     RefusalLog refusals_;
     bool activated_ = false;
     bool shown_ = false;

@@ -2,10 +2,10 @@
 
 #include "Unit1/ChatMemo.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "journal/Journal.h"
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
+#include "net/ESockError.h"
 #include "net/ServedConnection.h"
 #include "net/TNMMSGServ.h"
 #include "net/TNMMsg.h"
@@ -14,7 +14,6 @@
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -33,105 +32,52 @@ void TForm1::createNetworkComponents(quint16 listenPort, in_addr_t listenAddress
     };
 }
 
-void TForm1::takeServerFromPanel()
+OrderRelay::Server TForm1::panelServer() const { return {Edit3->text(), NMMsg->Port, Edit2->text()}; }
+
+void TForm1::createRelay()
 {
-    NMMsg->Host = Edit3->text();
-    NMMsg->FromName = Edit2->text();
+    OrderRelay::Hooks hooks;
+    hooks.panelServer = [this] { return panelServer(); };
+    hooks.memoLine = [this](const QString &line) { chatMemo_->append(line); };
+    hooks.changed = [this] { requestTitle(); };
+    hooks.echo = [this](const QString &fromName, const QString &text) {
+        chatMemo_->appendNow(chatLine(asSentInWindows1252(fromName), asSentInWindows1252(text)));
+    };
+    hooks.ended = [this](std::uint8_t code, bool acknowledged) { stopPolicy_->noteRelay(code, acknowledged); };
+    hooks.owedChanged = [this](const std::vector<OrderRelay::Server> &servers) {
+        if (!guard_)
+            return;
+        std::vector<StopGuard::Server> owed;
+        for (const OrderRelay::Server &server : servers)
+            owed.push_back({server.host, server.port, server.fromName});
+        guard_->setOwedStops(owed);
+    };
+    relay_ = new OrderRelay(*NMMsg, LastRelayed, std::move(hooks), this);
 }
 
-// Every send's outcome is the link's state for the title: a round trip, a
-// peer that answers something else than the server's reply, or a failure
-// since a given time.
-QByteArray TForm1::sendToServer(const QString &text)
-{
-    takeServerFromPanel();
-    QElapsedTimer roundTrip;
-    roundTrip.start();
-    try {
-        const QByteArray reply = NMMsg->SendMsg(text);
-        lastRoundTripMs_ = double(roundTrip.nsecsElapsed()) / 1e6;
-        noteSendOutcome(&reply, lastRoundTripMs_);
-        return reply;
-    } catch (const SendAbandoned &) {
-        throw;
-    } catch (...) {
-        noteSendOutcome(nullptr, 0);
-        throw;
-    }
-}
-
-void TForm1::noteSendOutcome(const QByteArray *reply, double roundTripMs)
-{
-    if (!title_.link)
-        title_.link.emplace();
-    StationTitleState::Link &link = *title_.link;
-    if (!reply) {
-        if (!link.failingSince)
-            link.failingSince = StationTitleState::Clock::now();
-    } else {
-        link.failingSince.reset();
-        link.notAcknowledging = *reply != QByteArray(wire::reply, wire::replySize);
-        if (!link.notAcknowledging)
-            link.roundTripMs = roundTripMs;
-    }
-    requestTitle();
-}
-
-// Only changes of order travel; a send that fails, or that the server did
-// not acknowledge, leaves LastRelayed as it was, so the next call with the
-// same code tries again.
+// The operator's relay: a failure ends the handler, for its error box; a
+// stop that goes out in the place of this send is no failure.
 void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)
 {
-    // A stop goes out while another send is pending, even after a stop
-    // relayed last: that send may carry a move. So it does after a move that
-    // went unanswered, which may have reached the server all the same.
-    if (code == LastRelayed && !(code == CodeStop && (NMMsg->Busy() || stopPolicy_->relayedMoveMayStand())))
-        return;
-    try {
-        relayOrderNow(code, cause);
-    } catch (const SendAbandoned &) {
-        return; // a stop went out in its place
-    } catch (...) {
-        stopPolicy_->relayEnded(code, false);
-        throw;
-    }
-    stopPolicy_->relayEnded(code, true);
+    const OrderRelay::Result result = relay_->relay(code, cause, OrderRelay::Asker::Operator);
+    if (result.outcome == OrderRelay::Outcome::Failed)
+        throw ESockError(result.failure);
 }
 
-// A stop never waits for a send in progress, nor is it refused for one: that
-// send is given up and the stop goes out at once on a connection of its own.
-void TForm1::relayOrderNow(std::uint8_t code, const OrderCause &cause)
+std::optional<QString> TForm1::relayStop(const OrderCause &cause)
 {
-    if (code == CodeStop)
-        NMMsg->abandonPending();
-    // The server may act on a move before its reply gets here, and this
-    // station may end, or the reply be lost, in between: from the send on,
-    // the guard's stop is armed and a stop always goes out.
-    if (isMovingCode(code)) {
-        takeServerFromPanel(); // the server this move goes to
-        noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
-        stopPolicy_->moveGoingOut();
-    }
-    try {
-        checkOrderAcknowledged(sendToServer(commandMessage(code)));
-    } catch (const SendAbandoned &) {
-        throw;
-    } catch (const std::exception &error) {
-        journalRelay(code, cause, error.what());
-        throw;
-    }
-    LastRelayed = code;
-    if (!isMovingCode(code)) // a move armed the guard as it went out
-        noteRelayedOrder(code, NMMsg->Host, NMMsg->Port, NMMsg->FromName);
-    journalRelay(code, cause, {});
+    const OrderRelay::Result result = relay_->relay(CodeStop, cause, OrderRelay::Asker::Station);
+    if (result.outcome == OrderRelay::Outcome::Failed)
+        return result.failure;
+    return std::nullopt;
 }
 
-void TForm1::journalRelay(std::uint8_t code, const OrderCause &cause, const std::string &failure)
+std::optional<QString> TForm1::repeatMove(std::uint8_t code)
 {
-    if (journal_)
-        journal_->record(journal::RelayOrder{code, cause,
-                                             QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port).toStdString(),
-                                             failure, failure.empty() ? lastRoundTripMs_ : 0});
+    const OrderRelay::Result result = relay_->repeat(code);
+    if (result.outcome == OrderRelay::Outcome::Failed)
+        return result.failure;
+    return std::nullopt;
 }
 
 void TForm1::journalChat(journal::ChatDirection direction, const QString &peer, const QString &nickname,
@@ -145,11 +91,9 @@ void TForm1::Edit1KeyPress(QChar key)
 {
     if (key != QLatin1Char('\r'))
         return;
-    try {
-        sendToServer(Edit1->text());
-    } catch (const SendAbandoned &) {
-        // given up for a stop, which had to go out at once
-    }
+    const OrderRelay::Result result = relay_->sendChat(Edit1->text());
+    if (result.outcome == OrderRelay::Outcome::Failed)
+        throw ESockError(result.failure);
 }
 
 // The echo shows what went out, as the peer's memo shows it: the text of
@@ -162,22 +106,21 @@ void TForm1::NMMsgMessageSent()
     if (!isCommandMessage(NMMsg->TextInFlight()))
         journalChat(journal::ChatDirection::Sent, QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port),
                     NMMsg->FromName, NMMsg->TextInFlight());
-    if (quietSend_)
-        return;
     chatMemo_->appendNow(chatLine(asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight())));
 }
 
 // These lines stand in the memo before the send's error box opens. Handled
-// stays false: the send then fails with its own message.
+// stays false: the send then fails with its own message. The station's own
+// sends say them once for a failing run, not at every try.
 void TForm1::NMMsgInvalidHost(bool & /*Handled*/)
 {
-    if (!quietSend_)
+    if (relay_->saysFailureLines())
         chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
 }
 
 void TForm1::NMMsgConnectionFailed()
 {
-    if (!quietSend_)
+    if (relay_->saysFailureLines())
         chatMemo_->appendNow(QStringLiteral("NMMsg: Connection Failed..."));
 }
 
@@ -200,6 +143,10 @@ void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &
     if (!servesClient())
         return;
     if (!allowed) {
+        if (const auto code = receivedCommandCode(sMsg))
+            journalRefusal(*code,
+                           {OrderSource::Relayed, {}, connection->peerAddress().toStdString(), sFrom.toStdString()},
+                           QStringLiteral("not allowed"));
         refuseOrder(QString::fromUtf8("Ordre refusé de %1 (%2)").arg(connection->peerAddress(), sFrom),
                     connection->peerIpv4());
         return;
@@ -208,29 +155,58 @@ void TForm1::NMMSGServMSG(QObject *Sender, const QString &sFrom, const QString &
         handleReceivedOrder(connection, sFrom, *code);
 }
 
-// A stop is always obeyed. A move is not while the operator's stop locks the
-// client out, nor when it is stale after the station stopped the base by
-// itself (StopPolicy::judgeMove).
+// A stop is always obeyed. An order that sets the base going is not while
+// the operator's stop locks the clients out, nor from a client that has not
+// stopped since the lock was lifted, nor from another client than the one
+// driving (with one driver at a time), nor when it is stale after the
+// station stopped the base by itself (StopPolicy::judgeMove).
 void TForm1::handleReceivedOrder(const ServedConnection *connection, const QString &sFrom, std::uint8_t code)
 {
     const quint32 peer = connection ? connection->peerIpv4() : 0;
     const QString address = connection ? connection->peerAddress() : QStringLiteral("?");
-    if (isMovingCode(code)) {
+    if (setsBaseGoing(code)) {
         const auto acceptedAt = connection ? connection->acceptedAt() : StopPolicy::Clock::now();
-        switch (stopPolicy_->judgeMove(acceptedAt)) {
-        case StopPolicy::MoveVerdict::Obey:
-            break;
-        case StopPolicy::MoveVerdict::Locked:
-            refuseOrder(QString::fromUtf8("Ordre refusé de %1 (%2) : base verrouillée").arg(address, sFrom), peer);
+        if (refusedByVerdict(stopPolicy_->judgeMove(peer, acceptedAt), address, sFrom, peer, code))
             return;
-        case StopPolicy::MoveVerdict::Stale:
-            logLine("order %u from %s (%s) ignored: it may be older than the station's stop", unsigned(code),
-                    address.toUtf8().constData(), sFrom.toUtf8().constData());
-            return;
-        }
     }
     SendToBase(code, {OrderSource::Relayed, {}, address.toStdString(), sFrom.toStdString()});
     stopPolicy_->receivedOrderWritten(peer, sFrom, code);
+}
+
+bool TForm1::refusedByVerdict(StopPolicy::MoveVerdict verdict, const QString &address, const QString &sFrom,
+                              quint32 peer, std::uint8_t code)
+{
+    QString why;
+    switch (verdict) {
+    case StopPolicy::MoveVerdict::Obey:
+        return false;
+    case StopPolicy::MoveVerdict::Locked:
+        why = QString::fromUtf8("base verrouillée");
+        break;
+    case StopPolicy::MoveVerdict::AwaitingStop:
+        why = QString::fromUtf8("base déverrouillée, un arrêt de ce client d'abord");
+        break;
+    case StopPolicy::MoveVerdict::OtherDriver:
+        why = QString::fromUtf8("%1 conduit").arg(stopPolicy_->holder()->nickname);
+        break;
+    case StopPolicy::MoveVerdict::Stale:
+        logLine("order %u from %s (%s) ignored: it may be older than the station's stop", unsigned(code),
+                address.toUtf8().constData(), sFrom.toUtf8().constData());
+        journalRefusal(code, {OrderSource::Relayed, {}, address.toStdString(), sFrom.toStdString()}, "stale");
+        return true;
+    }
+    journalRefusal(code, {OrderSource::Relayed, {}, address.toStdString(), sFrom.toStdString()}, why);
+    if (verdict == StopPolicy::MoveVerdict::OtherDriver)
+        refuseOrder(QString::fromUtf8("Ordre refusé de %1 : %2").arg(sFrom, why), peer);
+    else
+        refuseOrder(QString::fromUtf8("Ordre refusé de %1 (%2) : %3").arg(address, sFrom, why), peer);
+    return true;
+}
+
+void TForm1::journalRefusal(std::uint8_t code, const OrderCause &cause, const QString &reason)
+{
+    if (journal_)
+        journal_->record(journal::RefusedOrder{code, cause, reason.toStdString()});
 }
 
 // In the memo and on standard error, once per peer and burst: a peer that

@@ -3,14 +3,15 @@
 #include "Unit1/ChatMemo.h"
 #include "Unit1/ErrorBox.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
-#include "net/CommandMessage.h"
+#include "journal/Journal.h"
 #include "net/ESockError.h"
+#include "net/OrderRelay.h"
 #include "net/TNMMsg.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QWindow>
 
 #include <exception>
@@ -18,7 +19,12 @@
 // The stops the station makes by itself are the policy's; the window tells
 // it what happens and carries out what it asks.
 
-void TForm1::setSafeStop(bool on) { stopPolicy_->setSafeStop(on); }
+// The safe stop also tries a stop that could not be relayed until it gets through.
+void TForm1::setSafeStop(bool on)
+{
+    stopPolicy_->setSafeStop(on);
+    relay_->setRetryStops(on);
+}
 
 void TForm1::setLinkTimeout(int milliseconds) { stopPolicy_->setLinkTimeout(std::chrono::milliseconds(milliseconds)); }
 
@@ -29,17 +35,20 @@ void TForm1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-// The stop key works whatever holds the focus, an edit or an error box
-// included: it is seen as it reaches the focused window, before any
-// control, and once (a key a control ignores goes on to its parents), and a
-// box's own Escape still closes the box afterwards. The unlock key is
-// another, so that no stop ever lifts the lock it makes.
-// This station's window, or an error box over it: another station's window
-// in this process (the tests have two) has its own stop key.
+// The stop key works whatever holds the focus, an edit or any number of
+// error boxes included: it is seen as it reaches the focused window, before
+// any control, and once (a key a control ignores goes on to its parents),
+// and a box's own Escape still closes the box afterwards. The reset key is
+// another, so that no stop ever lifts the latch it makes.
+// This station's window, or a box over it or over another box of it:
+// another station's window in this process (the tests have two) has its
+// own stop key.
 bool TForm1::isThisWindowOrItsBox(QObject *watched) const
 {
-    const auto *window = qobject_cast<const QWindow *>(watched);
-    return window && (window == windowHandle() || window->transientParent() == windowHandle());
+    for (const auto *window = qobject_cast<const QWindow *>(watched); window; window = window->transientParent())
+        if (window == windowHandle())
+            return true;
+    return false;
 }
 
 bool TForm1::takeStopKeys(QObject *watched, QEvent *event)
@@ -53,50 +62,77 @@ bool TForm1::takeStopKeys(QObject *watched, QEvent *event)
         runHandler([this] { emergencyStop(); });
         return false;
     }
-    if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R) && stopPolicy_->locked()) {
-        liftLockOut();
+    if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R)
+        && (stopLatched_ || stopPolicy_->locked())) {
+        resetStop();
         return true;
     }
     return false;
 }
 
+// A base in the autonomous mode takes no stop: it is brought back under the
+// computer's command first, and the panel shows it so.
 void TForm1::emergencyStop()
 {
     if (!Connected)
         return;
     const OrderCause cause{OrderSource::EmergencyStop, {}, {}, {}};
+    latchStop(true);
+    if (RadioButton3->isChecked()) {
+        const QSignalBlocker quiet(RadioButton4);
+        RadioButton4->setChecked(true);
+        SendToBase(CodeComputer, cause);
+    }
     SendToBase(CodeStop, cause);
     if (servesClient())
         stopPolicy_->lockOut();
-    if (relaysToServer()) {
-        // One stop, even when the last order relayed was a stop already.
-        if (const auto failure = relayQuietly(CodeStop, cause)) {
-            stopPolicy_->relayEnded(CodeStop, false);
-            throw ESockError(*failure);
-        }
-        stopPolicy_->relayEnded(CodeStop, true);
+    if (relaysToServer() || relay_->moveMayStand()) {
+        const OrderRelay::Result result = relay_->emergencyStop(cause);
+        if (result.outcome == OrderRelay::Outcome::Failed)
+            throw ESockError(result.failure);
     }
 }
 
-void TForm1::liftLockOut() { stopPolicy_->unlock(); }
+void TForm1::resetStop()
+{
+    latchStop(false);
+    awaitingRelease_ = true;
+    if (stopPolicy_->locked())
+        stopPolicy_->unlock();
+}
+
+void TForm1::latchStop(bool latched)
+{
+    if (stopLatched_ == latched)
+        return;
+    stopLatched_ = latched;
+    relay_->setMotionBlocked(latched);
+    if (journal_)
+        journal_->record(journal::Note{latched ? "emergency stop latched" : "emergency stop reset"});
+    requestTitle();
+}
+
+// While the emergency stop holds, nothing that sets the base going reaches
+// the port, whoever asks; stops always do.
+void TForm1::SendToBase(std::uint8_t code, const OrderCause &cause)
+{
+    if (stopLatched_ && setsBaseGoing(code)) {
+        journalRefusal(code, cause, QString::fromUtf8("arrêt d'urgence"));
+        return;
+    }
+    port_.send(code, cause);
+}
+
+void TForm1::setGuard(StopGuard *guard)
+{
+    guard_ = guard;
+    stopPolicy_->setGuard(guard);
+}
+
+void TForm1::setOneDriver(bool on) { stopPolicy_->setOneDriver(on); }
 
 bool TForm1::sendPending() const { return NMMsg->Busy(); }
 
 void TForm1::stopOwnBase(const OrderCause &cause) { SendToBase(CodeStop, cause); }
 
 void TForm1::showMemoLine(const QString &line) { chatMemo_->append(line); }
-
-// A send of the station's own, not the operator's: no echo line, no failure
-// line, no error box. It counts as relayed like any other.
-std::optional<QString> TForm1::relayQuietly(std::uint8_t code, const OrderCause &cause)
-{
-    const QScopedValueRollback quiet(quietSend_, true);
-    try {
-        relayOrderNow(code, cause);
-        return std::nullopt;
-    } catch (const SendAbandoned &) {
-        return QStringLiteral("given up for a stop");
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}

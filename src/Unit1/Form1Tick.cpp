@@ -6,7 +6,6 @@
 #include "Unit1/view/TDXImageList.h"
 #include "Unit1/view/TDXTimer.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "input/DXInput.h"
 
 #include <QApplication>
@@ -74,11 +73,23 @@ void TForm1::DXTimerTimer(int /*LagCount*/)
 void TForm1::steer(const std::function<void(std::uint8_t, const OrderCause &)> &order)
 {
     DXInput->Update();
-    const SteeringCase &held = steeringCaseFor(editHasFocus() ? DXInput->JoystickStates() : DXInput->States());
+    const SteeringCase &held = heldNow();
     BaseX += held.dx;
     BaseY += held.dy;
     order(held.code, {heldBy(held), {}, {}, {}});
     DirectionText = QString::fromUtf8(commandWord(held.code));
+}
+
+// While the emergency stop holds nothing is held; once it is reset, a
+// direction held through the reset still counts as nothing until it has been
+// let go (a stick back in its dead zone), so that the reset restarts no motion.
+const SteeringCase &TForm1::heldNow()
+{
+    static const SteeringCase &nothingHeld = steeringCaseFor(TDXInputStates());
+    const SteeringCase &held = steeringCaseFor(editHasFocus() ? DXInput->JoystickStates() : DXInput->States());
+    if (awaitingRelease_ && held.code == CodeStop)
+        awaitingRelease_ = false;
+    return stopLatched_ || awaitingRelease_ ? nothingHeld : held;
 }
 
 // The keyboard when it alone holds the direction acted on.
@@ -100,7 +111,7 @@ bool TForm1::editHasFocus() const
 void TForm1::steeringBranch()
 {
     if (steersBase())
-        steer(SendToBase);
+        steer([this](std::uint8_t code, const OrderCause &cause) { SendToBase(code, cause); });
 }
 
 void TForm1::networkBranch()

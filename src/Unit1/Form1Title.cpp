@@ -1,7 +1,6 @@
 #include "Unit1/Form1.h"
 
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "net/Ipv4Address.h"
 #include "net/TNMMsg.h"
 
@@ -20,7 +19,7 @@ void TForm1::createTitle()
 {
     titleTimer_.setSingleShot(true);
     connect(&titleTimer_, &QTimer::timeout, this, &TForm1::updateTitle);
-    titleFollowsPort_.emplace([this](std::uint8_t, const OrderCause &, std::error_code) { requestTitle(); });
+    titleFollowsPort_.emplace(port_, [this](std::uint8_t, const OrderCause &, std::error_code) { requestTitle(); });
     updateTitle();
 }
 
@@ -38,25 +37,31 @@ void TForm1::requestTitle()
 void TForm1::updateTitle()
 {
     title_.now = StationTitleState::Clock::now();
-    title_.order = latchedBaseOrder();
+    title_.stopLatched = stopLatched_;
+    title_.order = port_.latched();
     title_.serving = servesClient();
     title_.locked = stopPolicy_->locked();
-    title_.driver.reset();
-    if (const auto &driver = stopPolicy_->driver())
-        title_.driver = StationTitleState::Driver{driver->nickname, ipv4Text(driver->peer), driver->lastHeard};
-    if (relaysToServer()) {
-        if (!title_.link)
-            title_.link.emplace();
-        title_.link->server = QStringLiteral("%1:%2").arg(Edit3->text()).arg(NMMsg->Port);
-        title_.link->lastRelayed = LastRelayed;
-        title_.link->stopOwed = stopPolicy_->stopOwed();
+    const auto driverOf =
+        [](const std::optional<StopPolicy::Driver> &driver) -> std::optional<StationTitleState::Driver> {
+        if (!driver)
+            return std::nullopt;
+        return StationTitleState::Driver{driver->nickname, ipv4Text(driver->peer), driver->lastHeard};
+    };
+    title_.driver = driverOf(stopPolicy_->driver());
+    title_.holder = driverOf(stopPolicy_->holder());
+    const QStringList stopsOwed = relay_->stopsOwed();
+    if (relaysToServer() || !stopsOwed.isEmpty()) {
+        const OrderRelay::Link &link = relay_->link();
+        title_.link =
+            StationTitleState::Link{panelServer().name(),  LastRelayed, link.roundTripMs,      link.failingSince,
+                                    link.notAcknowledging, stopsOwed,   relay_->pendingSince()};
     } else {
         title_.link.reset();
     }
     setWindowTitle(stationTitle(title_));
     sinceTitle_.start();
     const bool ageShown = (title_.order && isMovingCode(title_.order->code)) || title_.driver
-                          || (title_.link && title_.link->failingSince);
+                          || (title_.link && (title_.link->failingSince || title_.link->pendingSince));
     if (ageShown)
         titleTimer_.start(titlePeriodMs);
 }

@@ -92,8 +92,10 @@ QString linkPart(const StationTitleState::Link &link, Clock::time_point now)
         part += QString::fromUtf8(", N'ACCUSE PAS RÉCEPTION");
     else if (link.roundTripMs)
         part += QStringLiteral(", ") + roundTrip(*link.roundTripMs);
-    if (link.stopOwed)
-        part += QString::fromUtf8(", ARRÊT NON TRANSMIS");
+    if (link.pendingSince)
+        part += QStringLiteral(", envoi en attente depuis ") + age(now - *link.pendingSince);
+    if (!link.stopsOwed.isEmpty())
+        part += QString::fromUtf8(", ARRÊT NON TRANSMIS à %1").arg(link.stopsOwed.join(QStringLiteral(", ")));
     return part;
 }
 
@@ -103,6 +105,8 @@ QString serverPart(const StationTitleState &state)
         state.driver ? QString::fromUtf8("client %1 (%2), entendu il y a %3")
                            .arg(state.driver->nickname, state.driver->address, age(state.now - state.driver->lastHeard))
                      : QStringLiteral("en attente d'un client");
+    if (state.holder)
+        part += QStringLiteral(", conduite réservée à %1 (%2)").arg(state.holder->nickname, state.holder->address);
     if (state.locked)
         part += QString::fromUtf8(", VERROUILLÉ : ses mouvements sont refusés (%1 pour reprendre)")
                     .arg(QLatin1String(unlockKeyName));
@@ -124,7 +128,10 @@ QString portPart(const StationTitleState &state)
 
 QString stationTitle(const StationTitleState &state)
 {
-    QStringList parts{orderPart(state)};
+    QStringList parts;
+    if (state.stopLatched)
+        parts << QString::fromUtf8("ARRÊT D'URGENCE (%1 pour reprendre)").arg(QLatin1String(unlockKeyName));
+    parts << orderPart(state);
     if (state.link)
         parts << linkPart(*state.link, state.now);
     if (state.serving || state.locked)

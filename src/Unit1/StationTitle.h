@@ -1,8 +1,9 @@
 #pragma once
 
-#include "base/SendToBase.h"
+#include "base/BasePort.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@ struct StationTitleState {
     using Clock = std::chrono::steady_clock;
 
     Clock::time_point now;
+    bool stopLatched = false;          // the emergency stop holds
     std::optional<LatchedOrder> order; // none before the first order
 
     // A client's link to its server.
@@ -24,8 +26,9 @@ struct StationTitleState {
         std::uint8_t lastRelayed = 0;      // 0: nothing relayed yet
         std::optional<double> roundTripMs; // of the last acknowledged order
         std::optional<Clock::time_point> failingSince;
-        bool notAcknowledging = false; // the peer answers, but not with the server's reply
-        bool stopOwed = false;         // a stop could not be relayed yet
+        bool notAcknowledging = false;                 // the peer answers, but not with the server's reply
+        QStringList stopsOwed;                         // the servers a stop could not be relayed to yet
+        std::optional<Clock::time_point> pendingSince; // a send waits for its reply since then
     };
     std::optional<Link> link;
 
@@ -37,7 +40,8 @@ struct StationTitleState {
     };
     bool serving = false;
     std::optional<Driver> driver;
-    bool locked = false; // the operator's stop locked the client's moves out
+    std::optional<Driver> holder; // with one driver at a time, the one who may drive
+    bool locked = false;          // the operator's stop locked the client's moves out
 
     QString port;      // the port's description ("none", "trace:/tmp/orders")
     QString portNote;  // why there is no port, when the station fell back to none
@@ -48,5 +52,6 @@ struct StationTitleState {
 
 QString stationTitle(const StationTitleState &state);
 
-// How the operator unlocks the client's moves after a stop: named in the title.
+// How the operator lifts the emergency stop and unlocks the clients' moves:
+// named in the title.
 inline constexpr char unlockKeyName[] = "Ctrl+R";

@@ -13,11 +13,15 @@ constexpr int foldCheckMs = 250;
 } // namespace
 
 StationJournal::StationJournal(const std::string &path)
-    : journal_(std::make_unique<journal::Journal>(path, [this](const std::string &reason) { fault(reason); })),
-      portOrders_([this](std::uint8_t code, const OrderCause &cause, std::error_code outcome) {
-          journal_->record(journal::PortOrder{code, cause, outcome ? outcome.message() : std::string()});
-      })
+    : journal_(std::make_unique<journal::Journal>(path, [this](const std::string &reason) { fault(reason); }))
 {
+}
+
+BaseOrderListener StationJournal::portOrders()
+{
+    return [this](std::uint8_t code, const OrderCause &cause, std::error_code outcome) {
+        journal_->record(journal::PortOrder{code, cause, outcome ? outcome.message() : std::string()});
+    };
 }
 
 // The timer lives with the window, whose event loop runs it.

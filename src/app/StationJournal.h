@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/SendToBase.h"
+#include "base/BasePort.h"
 #include "journal/Journal.h"
 
 #include <memory>
@@ -22,6 +22,8 @@ public:
     StationJournal &operator=(const StationJournal &) = delete;
 
     int fd() const { return journal_->fd(); }
+    // What records every order the port is given, for the port to call.
+    BaseOrderListener portOrders();
     // Once the window exists: it records what it relays and chats, and
     // shows the journal's faults.
     void attach(TForm1 &form);
@@ -31,5 +33,4 @@ private:
 
     TForm1 *form_ = nullptr;
     std::unique_ptr<journal::Journal> journal_;
-    BaseOrderListening portOrders_;
 };

@@ -75,6 +75,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                                         "client is followed by no message for MS milliseconds "
                                                         "(off by default)."),
                                          QStringLiteral("MS"));
+    const QCommandLineOption oneDriver(QStringLiteral("one-driver"),
+                                       QStringLiteral("As a server, let one client drive at a time: the first whose "
+                                                      "move is obeyed, until it stops and is silent for 2 s or its "
+                                                      "link times out (on with --safe-stop)."));
     const QCommandLineOption printLayout(QStringLiteral("print-layout"),
                                          QStringLiteral("Print each control's name and centre in window "
                                                         "coordinates, one a line, and exit."));
@@ -88,8 +92,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                      QStringLiteral("Append a line to FILE (JSON Lines) for every order given to "
                                                     "the port, relayed to a server, and every chat line."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, linkTimeout,
-                       sendTimeout, journal, printLayout});
+    parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, oneDriver,
+                       linkTimeout, sendTimeout, journal, printLayout});
     parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
@@ -125,6 +129,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("bad --allow %1").arg(allowed.error));
     options.allow = std::move(*allowed.list);
     options.safeStop = parser.isSet(safeStop);
+    options.oneDriver = parser.isSet(oneDriver);
     options.journalPath = parser.value(journal);
     if (parser.isSet(journal) && options.journalPath.isEmpty())
         return failure(QStringLiteral("bad --journal '' (expected the path of a file)"));

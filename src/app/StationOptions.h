@@ -21,7 +21,8 @@ struct StationOptions {
     AllowList allow;                      // whose orders a server acts on; empty: every peer's
     quint16 serverPort = wire::stationPort;
     bool safeStop = false;
-    int linkTimeoutMs = 0; // 0: none
+    bool oneDriver = false; // as a server, one client drives at a time (also with safeStop)
+    int linkTimeoutMs = 0;  // 0: none
     // The bound on every step of a send; 0: none, as the design has it. The
     // safe stop bounds sends unless told otherwise.
     int sendTimeoutMs = 0;

@@ -1,11 +1,11 @@
 #include "Unit1/Form1.h"
 #include "Unit1/view/StationIcon.h"
 #include "app/ApplicationStart.h"
+#include "app/PortSpec.h"
 #include "app/StationJournal.h"
 #include "app/StationOptions.h"
 #include "app/TApplication.h"
-#include "base/PortBackend.h"
-#include "base/SendToBase.h"
+#include "base/BasePort.h"
 #include "cli/CommandLine.h"
 #include "net/DescriptorLimit.h"
 #include "net/Ipv4Address.h"
@@ -44,7 +44,10 @@ int main(int argc, char **argv)
     // Forked before the toolkit starts any thread.
     const std::unique_ptr<StopGuard> guard =
         parsed.options->safeStop ? StopGuard::start(*port.port, journal ? journal->fd() : -1) : nullptr;
-    setBasePort(guard ? &guard->port() : port.port.get());
+    BasePort basePort(guard ? &guard->port() : port.port.get());
+    std::optional<BasePort::Listening> journalFollowsPort;
+    if (journal)
+        journalFollowsPort.emplace(basePort, journal->portOrders());
 
     raiseDescriptorLimit();
     // Opening the port writes nothing to it, so a station that cannot show
@@ -56,9 +59,10 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
 
-    TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
-                parsed.options->serverPort, parsed.options->listenAddress);
+    TForm1 form(basePort, parsed.options->listenPort, parsed.options->serverPort, parsed.options->listenAddress);
+    form.setGuard(guard.get());
     form.setSafeStop(parsed.options->safeStop);
+    form.setOneDriver(parsed.options->oneDriver || parsed.options->safeStop);
     form.setLinkTimeout(parsed.options->linkTimeoutMs);
     form.setAllowList(parsed.options->allow);
     form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
@@ -66,12 +70,11 @@ int main(int argc, char **argv)
         form.setPortNote(QStringLiteral("pas de port parallèle utilisable"));
     if (journal)
         journal->attach(form);
-    setBasePortFaultListener(
+    basePort.setFaultListener(
         [&form](const std::string &reason) { form.showPortFault(QString::fromStdString(reason)); });
     form.show();
     form.activateWindow();
     const int status = app->exec();
-    setBasePortFaultListener({});
-    setBasePort(nullptr);
+    basePort.setFaultListener({});
     return status;
 }

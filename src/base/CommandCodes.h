@@ -24,6 +24,9 @@ constexpr bool isCommandCode(std::uint8_t byte) { return byte <= highestCommandC
 // The orders that keep the base moving until another order replaces them.
 constexpr bool isMovingCode(std::uint8_t code) { return code >= CodeUp && code <= CodeRight; }
 
+// The orders that can set the base going: the moves, and the autonomous mode.
+constexpr bool setsBaseGoing(std::uint8_t code) { return isMovingCode(code) || code == CodeAutonomous; }
+
 // What an order means, in the station's own words (UTF-8): the overlay's
 // words for the moves and the stop, short ones for the others. The title,
 // the journal and the virtual base all name orders with these.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -23,12 +22,3 @@ class PortOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-struct PortOpenResult {
-    std::unique_ptr<PortBackend> port;
-    std::string warning; // non-empty when `auto` fell back to the virtual port
-};
-
-// SPEC is one of auto, none, io:ADDRESS, ppdev:DEVICE, trace:PATH, sim[:ARGS].
-// Throws PortOpenError for a malformed SPEC or one that cannot be opened.
-PortOpenResult openPort(const std::string &spec);

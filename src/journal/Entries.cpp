@@ -48,6 +48,13 @@ struct Appender {
         return {"relay", true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt};
     }
 
+    EntryShape operator()(const RefusedOrder &order)
+    {
+        appendOrder(fields, order.code, order.why);
+        fields.text("reason", order.reason);
+        return {"refused", false, std::nullopt};
+    }
+
     EntryShape operator()(const ChatLine &line)
     {
         fields.text("direction", line.direction == ChatDirection::Sent ? "sent" : "received")

@@ -27,6 +27,14 @@ struct RelayOrder {
     double rttMs = 0;
 };
 
+// An order the station did not carry out: held back by its emergency stop,
+// its operator's lock or another client driving, or refused to a peer.
+struct RefusedOrder {
+    std::uint8_t code = 0;
+    OrderCause why{};
+    std::string reason{};
+};
+
 enum class ChatDirection : std::uint8_t { Sent, Received };
 
 // A chat line as it went out or as it was received; peer is "address[:port]".
@@ -42,7 +50,7 @@ struct Note {
     std::string text{};
 };
 
-using Entry = std::variant<PortOrder, RelayOrder, ChatLine, Note>;
+using Entry = std::variant<PortOrder, RelayOrder, RefusedOrder, ChatLine, Note>;
 
 // What the journal needs to know of an entry besides its fields.
 struct EntryShape {

@@ -65,7 +65,11 @@ QByteArray TNMMsg::SendMsg(const QString &text)
     refuseWhileBusy();
     const QByteArray name = toWindows1252(FromName);
     const QByteArray body = toWindows1252(text);
-    wire::checkFramable(name, body);
+    try {
+        wire::checkFramable(name, body);
+    } catch (const ESockError &tooLong) {
+        throw SendRefused(tooLong.what());
+    }
 
     Exchange exchange;
     exchange.deadline = TimeOut > 0 ? QDeadlineTimer(TimeOut) : QDeadlineTimer(QDeadlineTimer::Forever);
@@ -109,8 +113,8 @@ void TNMMsg::refuseWhileBusy() const
     if (!current_)
         return;
     if (current_->phase == Phase::Connected)
-        throw ESockError(alreadyConnected);
-    throw ESockError(socketErrorText(alreadyInProgress));
+        throw SendRefused(alreadyConnected);
+    throw SendRefused(socketErrorText(alreadyInProgress));
 }
 
 // False when the time limit passed first.

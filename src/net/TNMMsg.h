@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ESockError.h"
 #include "net/NestedWait.h"
 #include "net/WireFormat.h"
 #include "posix/FdHandle.h"
@@ -15,6 +16,13 @@
 // A send given up by its caller (abandonPending) for a send that must go
 // out at once: not a failure of the link, and no error for the operator.
 struct SendAbandoned {};
+
+// A send refused before it reached the network (another one pending, a
+// field too long): nothing to say of the link.
+class SendRefused : public ESockError {
+public:
+    using ESockError::ESockError;
+};
 
 // The message client: one message per connection, the caller waits for the
 // reply while the window keeps working.

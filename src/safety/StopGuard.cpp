@@ -53,8 +53,13 @@ struct StopGuard::Record {
 
     std::atomic<bool> writing{false}; // an order is on its way to the port
     std::atomic<int> latched{noCode}; // the last order written
-    std::atomic<int> relay{noRelay};  // which of relays holds the stop to relay
-    Relay relays[2];
+    // Two sets, so that the station writes one while the other stands.
+    struct RelaySet {
+        std::uint32_t count;
+        Relay relays[StopGuard::maxOwedStops];
+    };
+    std::atomic<int> relay{noRelay}; // which of the sets holds the stops to relay
+    RelaySet sets[2];
     // The watch on the station standing still: its limit (0: none), the
     // station's last heartbeat, and whether the guard stopped the base then.
     std::atomic<std::int64_t> stillLimitMs{0};
@@ -67,9 +72,6 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               "the record is shared between processes");
 
 namespace {
-
-StopGuard::Record *activeRecord = nullptr;
-int activeLifeline = -1; // the station's end
 
 void say(const char *line) { logLine("stop guard: %s", line); }
 
@@ -235,6 +237,17 @@ void journalRelay(const StopGuard::Record::Relay &r, const char *failure, std::c
                                             failure ? 0 : std::chrono::duration<double, std::milli>(took).count()});
 }
 
+void relayOne(const StopGuard::Record::Relay &r)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const char *failure = relay(r);
+    journalRelay(r, failure, std::chrono::steady_clock::now() - start);
+    if (failure)
+        logLine("stop guard: stop not relayed to %s:%u: %s", r.host, unsigned(r.port), failure);
+    else
+        logLine("stop guard: the station ended with a move relayed: stop relayed to %s:%u", r.host, unsigned(r.port));
+}
+
 [[noreturn]] void guard(int lifeline, PortBackend &port, StopGuard::Record &record)
 {
     // The station's terminal may stop its whole process group: the guard
@@ -251,13 +264,9 @@ void journalRelay(const StopGuard::Record::Relay &r, const char *failure, std::c
                                           "stop guard: stop not relayed: the server did not answer in time");
         std::signal(SIGALRM, onRelayTimeout);
         ::alarm(relayBudgetSeconds);
-        const auto start = std::chrono::steady_clock::now();
-        const char *failure = relay(record.relays[slot]);
-        journalRelay(record.relays[slot], failure, std::chrono::steady_clock::now() - start);
-        if (failure)
-            logLine("stop guard: stop not relayed: %s", failure);
-        else
-            say("the station ended with a moving order relayed: stop relayed to the server");
+        const StopGuard::Record::RelaySet &set = record.sets[slot];
+        for (std::uint32_t i = 0; i < set.count; ++i)
+            relayOne(set.relays[i]);
     }
     ::_exit(0);
 }
@@ -317,63 +326,49 @@ std::unique_ptr<StopGuard> StopGuard::start(PortBackend &port, int journal)
 StopGuard::StopGuard(PortBackend &port, Record *record, FdHandle lifeline)
     : port_(std::make_unique<RecordingPort>(port, *record)), record_(record), lifeline_(std::move(lifeline))
 {
-    activeRecord = record_;
-    activeLifeline = lifeline_.get();
 }
 
 // The station's orderly end: the guard sees its lifeline close now, as it
 // would at any other end.
 StopGuard::~StopGuard()
 {
-    activeRecord = nullptr;
-    activeLifeline = -1;
     lifeline_.reset();
     ::munmap(record_, sizeof(Record));
 }
 
 PortBackend &StopGuard::port() { return *port_; }
 
-void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort, const QString &fromName)
+void StopGuard::setOwedStops(const std::vector<Server> &servers)
 {
-    StopGuard::Record *record = activeRecord;
-    if (!record)
-        return;
-    const QByteArray hostBytes = host.toUtf8();
-    const QByteArray name = toWindows1252(fromName);
-    if (!isMovingCode(code) || hostBytes.size() > int(maxHostBytes) || name.size() > wire::maxFieldBytes) {
-        record->relay = noRelay;
-        return;
+    const int slot = record_->relay == 0 ? 1 : 0;
+    Record::RelaySet &set = record_->sets[slot];
+    set.count = 0;
+    for (const Server &server : servers) {
+        const QByteArray host = server.host.toUtf8();
+        const QByteArray name = toWindows1252(server.fromName);
+        if (set.count == maxOwedStops || host.size() > int(maxHostBytes) || name.size() > wire::maxFieldBytes) {
+            logLine("stop guard: no room for the stop owed to %s", host.constData());
+            continue;
+        }
+        const QByteArray message = wire::countedField(name) + wire::countedField(commandMessage(CodeStop).toLatin1());
+        Record::Relay &r = set.relays[set.count++];
+        std::memcpy(r.host, host.constData(), std::size_t(host.size()));
+        r.host[host.size()] = '\0';
+        r.port = server.port;
+        r.length = std::uint32_t(message.size());
+        std::memcpy(r.message, message.constData(), std::size_t(message.size()));
     }
-    const QByteArray message = wire::countedField(name) + wire::countedField(commandMessage(CodeStop).toLatin1());
-    const int slot = record->relay == 0 ? 1 : 0;
-    StopGuard::Record::Relay &r = record->relays[slot];
-    std::memcpy(r.host, hostBytes.constData(), std::size_t(hostBytes.size()));
-    r.host[hostBytes.size()] = '\0';
-    r.port = serverPort;
-    r.length = std::uint32_t(message.size());
-    std::memcpy(r.message, message.constData(), std::size_t(message.size()));
-    record->relay = slot;
+    record_->relay = set.count > 0 ? slot : noRelay;
 }
 
-void watchStationStandingStill(std::chrono::milliseconds limit)
+void StopGuard::watchStandingStill(std::chrono::milliseconds limit)
 {
-    StopGuard::Record *record = activeRecord;
-    if (!record)
-        return;
-    record->aliveMs = monotonicMs();
-    record->stillLimitMs = limit.count();
+    record_->aliveMs = monotonicMs();
+    record_->stillLimitMs = limit.count();
     const char change = 0; // wakes the guard to read the new limit
-    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
+    [[maybe_unused]] const ssize_t written = ::write(lifeline_.get(), &change, 1);
 }
 
-void noteStationAlive()
-{
-    if (StopGuard::Record *record = activeRecord)
-        record->aliveMs = monotonicMs();
-}
+void StopGuard::noteAlive() { record_->aliveMs = monotonicMs(); }
 
-bool takeStopWrittenWhileStill()
-{
-    StopGuard::Record *record = activeRecord;
-    return record && record->stoppedWhileStill.exchange(false);
-}
+bool StopGuard::takeStopWrittenWhileStill() { return record_->stoppedWhileStill.exchange(false); }

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // With the safe stop on, a small guard process outlives the station: when
 // the station ends in any way while its base has a moving order latched
@@ -30,6 +32,31 @@ public:
     // port and keeps the guard's record of the order latched.
     PortBackend &port();
 
+    // A server the guard relays a stop to when the station ends.
+    struct Server {
+        QString host;
+        quint16 port;
+        QString fromName;
+    };
+    // The servers owed a stop now (every one a move went to since it last
+    // acknowledged a stop), as the station's relay keeps them; the guard
+    // relays one stop to each, in this order, when the station ends. Those
+    // that do not fit the record are left out, with a line on standard error.
+    void setOwedStops(const std::vector<Server> &servers);
+    static constexpr std::size_t maxOwedStops = 4;
+
+    // The guard also watches the station itself while `limit` is above
+    // zero: when the station has not said it is alive for that long while a
+    // moving order is latched, the guard writes stop to the port. A station
+    // that stood still (stopped by a signal, its thread held) gives no
+    // other sign.
+    void watchStandingStill(std::chrono::milliseconds limit);
+    // The station's heartbeat; a few times within the limit.
+    void noteAlive();
+    // Whether the guard stopped the base while the station stood still,
+    // since the last call.
+    bool takeStopWrittenWhileStill();
+
     struct Record;
 
 private:
@@ -40,19 +67,3 @@ private:
     Record *record_;
     FdHandle lifeline_; // the guard sees its end of this pipe close when the station ends
 };
-
-// Keeps what a client relayed last for the guard, if there is one: a moving
-// order arms the guard's relay of a stop to that server as it goes out, any
-// other disarms it once the server has acknowledged it.
-void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort, const QString &fromName);
-
-// The guard also watches the station itself while `limit` is above zero:
-// when the station has not said it is alive for that long while a moving
-// order is latched, the guard writes stop to the port. A station that stood
-// still (stopped by a signal, its thread held) gives no other sign.
-void watchStationStandingStill(std::chrono::milliseconds limit);
-// The station's heartbeat; a few times within the limit.
-void noteStationAlive();
-// Whether the guard stopped the base while the station stood still, since
-// the last call.
-bool takeStopWrittenWhileStill();

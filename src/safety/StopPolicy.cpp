@@ -1,7 +1,7 @@
 #include "safety/StopPolicy.h"
 
+#include "base/BasePort.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "net/Ipv4Address.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
@@ -24,26 +24,32 @@ milliseconds beatPeriod(milliseconds linkTimeout)
     return std::clamp(linkTimeout / 20, milliseconds(5), milliseconds(25));
 }
 
-bool latchedMoveFrom(OrderSource source)
+} // namespace
+
+bool StopPolicy::latchedMoveFrom(OrderSource source) const
 {
-    const auto latched = latchedBaseOrder();
+    const auto latched = port_.latched();
     return latched && isMovingCode(latched->code) && latched->cause.source == source;
 }
 
-bool latchedMove()
+bool StopPolicy::latchedMove() const
 {
-    const auto latched = latchedBaseOrder();
+    const auto latched = port_.latched();
     return latched && isMovingCode(latched->code);
 }
 
-} // namespace
-
-StopPolicy::StopPolicy(Station &station, Now now, QObject *parent)
-    : QObject(parent), station_(station), now_(std::move(now)), lastAwake_(now_())
+StopPolicy::StopPolicy(Station &station, BasePort &port, Now now, QObject *parent)
+    : QObject(parent), station_(station), port_(port), now_(std::move(now)), lastAwake_(now_())
 {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, &StopPolicy::poll);
+}
+
+void StopPolicy::setGuard(StopGuard *guard)
+{
+    guard_ = guard;
+    watchStillness();
 }
 
 void StopPolicy::setSafeStop(bool on)
@@ -64,7 +70,11 @@ void StopPolicy::setLinkTimeout(milliseconds timeout)
 
 // The guard outlives a station that stands still; it watches only with both
 // options, as it is there only with the safe stop.
-void StopPolicy::watchStillness() { watchStationStandingStill(safeStop_ ? linkTimeout_ : milliseconds(0)); }
+void StopPolicy::watchStillness()
+{
+    if (guard_)
+        guard_->watchStandingStill(safeStop_ ? linkTimeout_ : milliseconds(0));
+}
 
 // What keeps a relayed or own move attended: the client still relays, the
 // keyboard still steers, the operator is still at the window.
@@ -86,26 +96,17 @@ void StopPolicy::tickSteered(std::uint8_t heldCode)
         schedule();
 }
 
-void StopPolicy::relayEnded(std::uint8_t code, bool succeeded)
+void StopPolicy::noteRelay(std::uint8_t /*code*/, bool succeeded)
 {
-    const Clock::time_point now = now_();
     if (succeeded) {
-        lastSaid_ = now;
-        stopTriesLeft_ = 0; // a later order, the stop itself or a move, supersedes an owed stop
+        lastSaid_ = now_();
         repeatFailing_ = false;
-        moveUnanswered_ = false;
     } else {
         heldAgainAfterFailure_ = false;
-        if (code == CodeStop && stopTriesLeft_ == 0) {
-            stopTriesLeft_ = stopTries - 1;
-            nextStopTry_ = now + repeatPeriod;
-        }
     }
     station_.policyChanged();
     schedule();
 }
-
-bool StopPolicy::relayedMoveMayStand() const { return isMovingCode(station_.lastRelayed()) || moveUnanswered_; }
 
 // Each way out of control stops a move once, as it happens: keyboard
 // steering switched off, another mode or role, the base disconnected.
@@ -150,32 +151,15 @@ void StopPolicy::stopOwnMove(const char *why)
         station_.stopOwnBase({OrderSource::SafeStop, why, {}, {}});
 }
 
-// One stop for a moving order relayed last; a failure is tried again in
-// the background and goes to standard error, not to an error box, since
-// nobody may be there to answer one.
+// One stop for a move that may stand on a server; a failure is tried
+// again in the background and goes to standard error, not to an error
+// box, since nobody may be there to answer one.
 void StopPolicy::stopRelayedMove(const char *why)
 {
-    if (!relayedMoveMayStand())
+    if (!station_.relayedMoveMayStand())
         return;
-    if (const auto failure = station_.relayQuietly(CodeStop, {OrderSource::SafeStop, why, {}, {}})) {
+    if (const auto failure = station_.relayStop({OrderSource::SafeStop, why, {}, {}}))
         logLine("safe stop (%s) not relayed: %s", why, failure->toUtf8().constData());
-        relayEnded(CodeStop, false);
-    } else {
-        relayEnded(CodeStop, true);
-    }
-}
-
-void StopPolicy::tryOwedStop()
-{
-    --stopTriesLeft_;
-    nextStopTry_ = now_() + repeatPeriod;
-    if (const auto failure = station_.relayQuietly(CodeStop, {OrderSource::SafeStop, "stop-retry", {}, {}})) {
-        logLine("stop not relayed, %s: %s", stopTriesLeft_ > 0 ? "trying again" : "giving up",
-                failure->toUtf8().constData());
-        station_.policyChanged();
-    } else {
-        relayEnded(CodeStop, true);
-    }
 }
 
 void StopPolicy::heard(quint32 peer)
@@ -185,6 +169,8 @@ void StopPolicy::heard(quint32 peer)
     if (!driver_ || driver_->peer != peer)
         return; // only the client that drives keeps the link alive
     driver_->lastHeard = now;
+    if (holder_ && holder_->peer == peer)
+        holder_->lastHeard = now;
     if (linkDeadline_)
         linkDeadline_ = now + linkTimeout_;
     schedule();
@@ -195,12 +181,16 @@ void StopPolicy::heard(quint32 peer)
 // within a repeat period of it, when the orders queued meanwhile arrive in
 // one burst. A client that still holds its move says it again within that
 // period.
-StopPolicy::MoveVerdict StopPolicy::judgeMove(Clock::time_point acceptedAt)
+StopPolicy::MoveVerdict StopPolicy::judgeMove(quint32 peer, Clock::time_point acceptedAt)
 {
     const Clock::time_point now = now_();
     checkAwake(now);
     if (locked_)
         return MoveVerdict::Locked;
+    if (stoppedSinceUnlock_ && !stoppedSinceUnlock_->contains(peer))
+        return MoveVerdict::AwaitingStop;
+    if (oneDriver_ && holder_ && holder_->peer != peer && !holderReleased(now))
+        return MoveVerdict::OtherDriver;
     if (freshSince_) {
         if (acceptedAt <= *freshSince_ || now - *freshSince_ < repeatPeriod)
             return MoveVerdict::Stale;
@@ -209,9 +199,27 @@ StopPolicy::MoveVerdict StopPolicy::judgeMove(Clock::time_point acceptedAt)
     return MoveVerdict::Obey;
 }
 
+// The driver who stopped and went quiet, or whose link was lost, lets
+// another client take the base.
+bool StopPolicy::holderReleased(Clock::time_point now) const
+{
+    return !holder_ || (holderStopped_ && now - holder_->lastHeard >= driverRelease);
+}
+
 void StopPolicy::receivedOrderWritten(quint32 peer, const QString &nickname, std::uint8_t code)
 {
     const Clock::time_point now = now_();
+    if (code == CodeStop && stoppedSinceUnlock_)
+        stoppedSinceUnlock_->insert(peer);
+    if (oneDriver_) {
+        if (code != CodeStop && holderReleased(now)) {
+            holder_ = Driver{peer, nickname, now, now};
+            holderStopped_ = false;
+        } else if (holder_ && holder_->peer == peer) {
+            holder_->lastOrder = holder_->lastHeard = now;
+            holderStopped_ = code == CodeStop;
+        }
+    }
     noteSharedDriving(peer, nickname, now);
     driver_ = Driver{peer, nickname, now, now};
     linkDeadline_.reset();
@@ -249,6 +257,7 @@ void StopPolicy::lockOut()
 void StopPolicy::unlock()
 {
     locked_ = false;
+    stoppedSinceUnlock_.emplace();
     station_.policyChanged();
 }
 
@@ -256,9 +265,8 @@ void StopPolicy::poll()
 {
     const Clock::time_point now = now_();
     checkAwake(now);
-    noteStationAlive();
-    if (stopTriesLeft_ > 0 && now >= nextStopTry_)
-        tryOwedStop();
+    if (guard_)
+        guard_->noteAlive();
     repeatIfDue(now);
     expireLinkIfDue(now);
     schedule();
@@ -273,7 +281,7 @@ void StopPolicy::checkAwake(Clock::time_point now)
     const Clock::time_point last = std::exchange(lastAwake_, now);
     if (linkTimeout_.count() == 0 || now - last <= linkTimeout_)
         return;
-    const bool guardStopped = takeStopWrittenWhileStill();
+    const bool guardStopped = guard_ && guard_->takeStopWrittenWhileStill();
     if (!latchedMove() && !guardStopped)
         return;
     logLine("the station stood still for %lld ms with a move latched%s",
@@ -282,7 +290,7 @@ void StopPolicy::checkAwake(Clock::time_point now)
     freshSince_ = now;
     linkDeadline_.reset();
     if (guardStopped)
-        noteLatchedElsewhere(CodeStop, {OrderSource::StationHung, {}, {}, {}});
+        port_.noteLatchedElsewhere(CodeStop, {OrderSource::StationHung, {}, {}, {}});
     else if (station_.servesClient())
         station_.stopOwnBase({OrderSource::StationHung, {}, {}, {}});
     station_.showMemoLine(QString::fromUtf8(stoodStillLine));
@@ -298,14 +306,9 @@ void StopPolicy::repeatIfDue(Clock::time_point now)
 {
     if (!repeatWanted(now) || now - lastSaid_ < repeatPeriod || station_.sendPending())
         return;
-    const std::uint8_t code = station_.lastRelayed();
-    if (const auto failure = station_.relayQuietly(code, {OrderSource::Repeat, {}, {}, {}})) {
+    if (const auto failure = station_.repeatMove(station_.lastRelayed()))
         if (!std::exchange(repeatFailing_, true))
             logLine("order not repeated to the server: %s", failure->toUtf8().constData());
-        relayEnded(code, false);
-    } else {
-        relayEnded(code, true);
-    }
 }
 
 bool StopPolicy::repeatWanted(Clock::time_point now) const
@@ -325,6 +328,7 @@ void StopPolicy::expireLinkIfDue(Clock::time_point now)
     if (!station_.servesClient() || !latchedMoveFrom(OrderSource::Relayed))
         return;
     station_.stopOwnBase({OrderSource::LinkWatchdog, {}, {}, {}});
+    holder_.reset();
     freshSince_ = now;
     station_.showMemoLine(QString::fromUtf8(linkLostLine));
     station_.policyChanged();
@@ -339,8 +343,6 @@ void StopPolicy::schedule()
         consider(now + beatPeriod(linkTimeout_));
     if (linkDeadline_)
         consider(*linkDeadline_);
-    if (stopTriesLeft_ > 0)
-        consider(nextStopTry_);
     // A repeat comes at its period while the move is held; a send in
     // progress, or ticks that no longer show it held, wait for their event.
     if (repeatWanted(now) && !station_.sendPending())

@@ -2,6 +2,8 @@
 
 #include "base/OrderCause.h"
 
+#include <QSet>
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -22,6 +24,9 @@
 // the safe stop (`--safe-stop`) covers a station's own operator, the link
 // timeout (`--link-timeout`) a server's client; the operator's lock-out
 // holds in every case.
+class BasePort;
+class StopGuard;
+
 class StopPolicy : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
@@ -32,10 +37,11 @@ public:
     static constexpr std::chrono::milliseconds repeatPeriod{200};
     // A tick no older than this shows what the operator holds now.
     static constexpr std::chrono::milliseconds heldWindow{100};
-    // A stop that could not be relayed is tried this many times in all.
-    static constexpr int stopTries = 3;
     // Two clients whose orders come within this time both drive the base.
     static constexpr std::chrono::seconds sharedDriving{5};
+    // With one driver at a time, the driver who stopped lets another drive
+    // once it has been silent this long.
+    static constexpr std::chrono::seconds driverRelease{2};
 
     // What the policy reads of the station's panel and asks of it.
     class Station {
@@ -46,11 +52,17 @@ public:
         virtual bool keyboardSteering() const = 0;
         virtual std::uint8_t lastRelayed() const = 0;
         virtual bool sendPending() const = 0;
+        // A server may be moving on this client's order: a move went to it
+        // and it has not acknowledged a stop since (its reply lost, or given
+        // up for a stop that failed, the move may have reached it).
+        virtual bool relayedMoveMayStand() const = 0;
         // Writes stop to this station's own port.
         virtual void stopOwnBase(const OrderCause &cause) = 0;
-        // Sends one order to the server without a memo line or an error box,
-        // and counts it as relayed; the error's text when it failed.
-        virtual std::optional<QString> relayQuietly(std::uint8_t code, const OrderCause &cause) = 0;
+        // The station's own sends, without an error box: a stop to every
+        // server that may be moving, and the held move said again. The
+        // error's text when one failed.
+        virtual std::optional<QString> relayStop(const OrderCause &cause) = 0;
+        virtual std::optional<QString> repeatMove(std::uint8_t code) = 0;
         // A line in the chat memo, in order with the others.
         virtual void showMemoLine(const QString &line) = 0;
         // The policy's state changed what the title says.
@@ -60,7 +72,10 @@ public:
         ~Station() = default;
     };
 
-    explicit StopPolicy(Station &station, Now now = Clock::now, QObject *parent = nullptr);
+    StopPolicy(Station &station, BasePort &port, Now now = Clock::now, QObject *parent = nullptr);
+
+    // The guard process, when the station has one; not owned.
+    void setGuard(StopGuard *guard);
 
     void setSafeStop(bool on);
     bool safeStop() const { return safeStop_; }
@@ -69,15 +84,8 @@ public:
 
     // The client branch of a tick ran with this code held (9: nothing).
     void tickSteered(std::uint8_t heldCode);
-    // A relay to the server ended; a stop's failure is tried again.
-    void relayEnded(std::uint8_t code, bool succeeded);
-    // A move is on its way to the server.
-    void moveGoingOut() { moveUnanswered_ = true; }
-    // The server's base may be moving on this client's order: a move was
-    // relayed last, or went out and no relay was acknowledged since (its
-    // reply lost, or given up for a stop that failed, it may have reached
-    // the server all the same). A stop then always goes out.
-    bool relayedMoveMayStand() const;
+    // A relay to the server ended, whoever asked for it.
+    void noteRelay(std::uint8_t code, bool succeeded);
     // A handler of the panel ran: connection, mode, role or keyboard steering may have changed.
     void panelChanged();
     void applicationDeactivated();
@@ -85,14 +93,21 @@ public:
 
     // Server side. A message from a client, of any kind.
     void heard(quint32 peer);
-    // Whether a moving order received now, on a connection accepted at
+    // One client drives at a time: the first whose move is obeyed, until it
+    // stops and stays silent for driverRelease, or its link times out.
+    void setOneDriver(bool on) { oneDriver_ = on; }
+    bool oneDriver() const { return oneDriver_; }
+    // Whether an order that sets the base going (a move, the autonomous
+    // mode), received now from `peer` on a connection accepted at
     // `acceptedAt`, may be written to the port (a stop always may).
-    enum class MoveVerdict { Obey, Locked, Stale };
-    MoveVerdict judgeMove(Clock::time_point acceptedAt);
+    enum class MoveVerdict { Obey, Locked, AwaitingStop, OtherDriver, Stale };
+    MoveVerdict judgeMove(quint32 peer, Clock::time_point acceptedAt);
     // A received order was written to the port.
     void receivedOrderWritten(quint32 peer, const QString &nickname, std::uint8_t code);
 
-    // The operator's stop locks the client's moves out until lifted.
+    // The operator's stop locks the client's moves out until lifted; once
+    // lifted, a client's moves are obeyed only after a stop of its own, so
+    // that repeats of a move held through the lock do not start the base.
     void lockOut();
     void unlock();
     bool locked() const { return locked_; }
@@ -106,7 +121,8 @@ public:
         Clock::time_point lastHeard;
     };
     const std::optional<Driver> &driver() const { return driver_; }
-    bool stopOwed() const { return stopTriesLeft_ > 0; }
+    // The one client that may drive, with one driver at a time.
+    const std::optional<Driver> &holder() const { return holder_; }
 
     // Decides what is due now; the policy's timers call it, tests too, after
     // moving their clock.
@@ -126,11 +142,15 @@ private:
     bool repeatWanted(Clock::time_point now) const;
     void stopRelayedMove(const char *why);
     void stopOwnMove(const char *why);
-    void tryOwedStop();
     void schedule();
+    bool holderReleased(Clock::time_point now) const;
+    bool latchedMoveFrom(OrderSource source) const;
+    bool latchedMove() const;
     void noteSharedDriving(quint32 peer, const QString &nickname, Clock::time_point now);
 
     Station &station_;
+    BasePort &port_;
+    StopGuard *guard_ = nullptr;
     Now now_;
     bool safeStop_ = false;
     std::chrono::milliseconds linkTimeout_{0};
@@ -142,16 +162,18 @@ private:
     std::optional<Clock::time_point> lastTick_;
     Clock::time_point lastSaid_{}; // the held order last reached the server
     bool heldAgainAfterFailure_ = true;
-    bool repeatFailing_ = false;  // its failure has been logged
-    bool moveUnanswered_ = false; // a move went out since the last relay acknowledged
-    int stopTriesLeft_ = 0;
-    Clock::time_point nextStopTry_{};
+    bool repeatFailing_ = false; // its failure has been logged
 
     // Server side.
     std::optional<Driver> driver_;
     std::optional<Clock::time_point> linkDeadline_;
     std::optional<Driver> otherDriver_; // the last one before the driver, while recent
     bool sharedDrivingSaid_ = false;
+    bool oneDriver_ = false;
+    std::optional<Driver> holder_;
+    bool holderStopped_ = false; // its last order was a stop
+    // After the lock is lifted, the clients that sent a stop since.
+    std::optional<QSet<quint32>> stoppedSinceUnlock_;
     // After a stop for a lost link or a station that stood still, moves
     // count only once they are fresh: see judgeMove.
     std::optional<Clock::time_point> freshSince_;

@@ -129,10 +129,12 @@ TEST_F(ServedBase, TheStopKeyStopsTheBaseAndLocksTheClientsMovesOutUntilLifted)
     QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(port.take(), Bytes{9});
     EXPECT_TRUE(titleHolds(QString::fromUtf8("VERROUILLÉ")));
-    EXPECT_TRUE(form->windowTitle().startsWith(QString::fromUtf8("Stop !, arrêt d'urgence")));
+    EXPECT_TRUE(form->windowTitle().startsWith(
+        QString::fromUtf8("ARRÊT D'URGENCE (Ctrl+R pour reprendre) — Stop !, arrêt d'urgence")));
 
     sendFrom("127.0.0.2", "Tarvel_", "COM::8");
     sendFrom("127.0.0.2", "Tarvel_", "COM::6");
+    sendFrom("127.0.0.2", "Tarvel_", "COM::3");
     EXPECT_EQ(port.take(), Bytes{});
     EXPECT_EQ(memo(), QStringList{QString::fromUtf8("Ordre refusé de 127.0.0.2 (Tarvel_) : base verrouillée")});
     sendFrom("127.0.0.2", "Tarvel_", "COM::9");
@@ -144,8 +146,12 @@ TEST_F(ServedBase, TheStopKeyStopsTheBaseAndLocksTheClientsMovesOutUntilLifted)
 
     QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_FALSE(form->stopPolicy().locked());
+    EXPECT_FALSE(form->stopLatched());
     sendFrom("127.0.0.2", "Tarvel_", "COM::8");
-    EXPECT_EQ(port.take(), Bytes{8});
+    EXPECT_EQ(port.take(), Bytes{}) << "a repeat of the move held through the lock";
+    sendFrom("127.0.0.2", "Tarvel_", "COM::9");
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    EXPECT_EQ(port.take(), (Bytes{9, 8})) << "once the client stopped";
 }
 
 } // namespace

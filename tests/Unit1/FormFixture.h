@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         // Port 0: the message server takes whatever port is free.
-        form = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        form = std::make_unique<TForm1>(port.base, 0);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -22,7 +22,7 @@ TEST(JoystickSteering, AJoystickPulledOutWhilePushedGivesStopAtTheNextTick)
     if (!stick.attached())
         GTEST_SKIP() << "a joystick is attached to this machine, or SDL has no virtual joysticks";
     RecordingPort port;
-    TForm1 form(QStringLiteral("recording"), 0);
+    TForm1 form(port.base, 0);
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

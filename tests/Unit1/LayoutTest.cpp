@@ -184,9 +184,9 @@ TEST_F(FormFixture, AMaximiseIsUndoneAndTheWindowKeepsItsOneSize)
 TEST(WindowTitle, SaysWhenTheMessageServerIsNotListeningBesideAPortFault)
 {
     RecordingPort port;
-    const TForm1 first(QStringLiteral("recording"), 0);
+    const TForm1 first(port.base, 0);
     const quint16 taken = first.NMMSGServ->listeningPort();
-    TForm1 second(QStringLiteral("recording"), taken);
+    TForm1 second(port.base, taken);
     const QString notListening = QString::fromUtf8("messages non reçus : pas d'écoute sur le port %1").arg(taken);
     EXPECT_TRUE(second.windowTitle().contains(notListening));
     second.showPortFault(QStringLiteral("disque plein"));

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -246,21 +247,33 @@ TEST_F(FormFixture, QuitterEndsTheEventLoopWithoutWriting)
     EXPECT_EQ(port.take(), Bytes{});
 }
 
-// The stop key whatever holds the focus, an error box open over the window
-// included; the box's own Escape still closes it.
-TEST_F(FormFixture, TheStopKeyStopsTheBaseEvenUnderAnErrorBox)
+// The stop key whatever holds the focus, one error box or a box over boxes
+// open over the window included; the box's own Escape still closes it.
+TEST_F(FormFixture, TheStopKeyStopsTheBaseEvenUnderErrorBoxes)
 {
     connectBase();
-    click(form->Button7);
-    port.take();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Basestation"), QStringLiteral("10060"), QMessageBox::Ok,
-                    form.get());
-    QTimer::singleShot(100, &box, [&] { QTest::keyClick(box.windowHandle(), Qt::Key_Escape); });
-    QTimer::singleShot(2000, &box, [&] { box.done(QMessageBox::Ok); }); // the test goes on either way
-    box.exec();
-    EXPECT_EQ(port.take(), std::vector<std::uint8_t>{9});
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form->windowTitle().startsWith(QString::fromUtf8("Stop !, arrêt d'urgence")); }, 1000));
+    for (int depth : {1, 3}) {
+        click(form->Button7);
+        port.take();
+        std::vector<std::unique_ptr<QMessageBox>> boxes;
+        QWidget *over = form.get();
+        for (int i = 0; i < depth; ++i) {
+            boxes.push_back(std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Basestation"),
+                                                          QStringLiteral("10060"), QMessageBox::Ok, over));
+            over = boxes.back().get();
+        }
+        for (auto &box : boxes)
+            box->open();
+        QMessageBox &top = *boxes.back();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        QTest::keyClick(top.windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(port.take(), std::vector<std::uint8_t>{9}) << depth << " boxes";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->windowTitle().contains(QString::fromUtf8("Stop !, arrêt d'urgence")); }, 1000));
+        while (!boxes.empty()) // each box is its parent's child: the last first
+            boxes.pop_back();
+        QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    }
 }
 
 TEST_F(FormFixture, TheStopKeyWritesNothingWhileTheBaseIsDisconnected)

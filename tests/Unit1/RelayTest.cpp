@@ -222,31 +222,53 @@ TEST_F(RelayFixture, AnOrderTheServerNeverAcknowledgedIsAFailureAndIsSentAgain)
     EXPECT_EQ(client->LastRelayed, 9);
 }
 
-// The same server, reading the move whole and ending before its reply: its
-// base may be moving on it, so the stop that follows goes out though the
-// last order acknowledged was a stop.
+// A server that reads the move and never answers it: its base may be moving
+// on it, so the stop that follows goes out though the last order
+// acknowledged was a stop; once the stop is acknowledged, none follows.
 TEST_F(RelayFixture, AStopAfterAMoveThatWentUnansweredGoesOut)
 {
-    using plain::OneShotServer;
+    SilentServer silent(QStringLiteral("COM::9"));
+    client->NMMsg->Port = silent.port();
+    client->NMMsg->TimeOut = 300;
     beClient(*client, false);
     MessageBoxCatcher catcher;
-    const auto clickTo = [&](QPushButton *button, OneShotServer &peer) {
-        client->NMMsg->Port = peer.port();
-        click(button);
-        return peer.wasConnected() ? peer.received() : QByteArray();
-    };
-    OneShotServer first;
-    EXPECT_EQ(clickTo(client->Button10, first), "0007Tarvel_0006COM::9");
-    OneShotServer crashed(OneShotServer::Answer::CloseWithoutReply);
-    EXPECT_EQ(clickTo(client->Button7, crashed), "0007Tarvel_0006COM::7");
-    EXPECT_EQ(catcher.boxes.size(), 1);
+    click(client->Button10);
+    click(client->Button7);
+    EXPECT_EQ(catcher.boxes.size(), 1) << "the move's own failure";
     EXPECT_EQ(client->LastRelayed, 9);
-
-    OneShotServer restarted;
-    EXPECT_EQ(clickTo(client->Button10, restarted), "0007Tarvel_0006COM::9");
-    OneShotServer again;
-    EXPECT_EQ(clickTo(client->Button10, again), "") << "once acknowledged, a stop after a stop stays home";
+    click(client->Button10);
+    click(client->Button10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.received().size() >= 3; }, 2000));
+    QTest::qWait(100);
+    QStringList texts;
+    for (const auto &message : silent.received())
+        texts << message.text;
+    EXPECT_EQ(texts, (QStringList{"COM::9", "COM::7", "COM::9"}))
+        << "once acknowledged, a stop after a stop stays home";
     EXPECT_EQ(catcher.boxes.size(), 1);
+}
+
+// The network panel names another server after a move: the stop goes to
+// both, the one the move went to first of all.
+TEST_F(RelayFixture, AStopReachesTheServerAMoveWentToAfterTheHostChanged)
+{
+    serve(*server);
+    beClient(*client, false);
+    port.take();
+    click(client->Button7);
+    EXPECT_EQ(serverOrders(), Bytes{7});
+    SilentServer other(QStringLiteral("COM::9"));
+    client->NMMsg->Port = other.port(); // as if "Host:" named another station
+    MessageBoxCatcher catcher;
+    click(client->Button10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.bytes == Bytes{9}; }, 2000)) << "the first server's base stops";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.received().size() == 1; }, 2000));
+    EXPECT_TRUE(catcher.boxes.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client->relay().moveMayStand(); }, 2000));
+    click(client->Button10);
+    QTest::qWait(100);
+    EXPECT_EQ(port.take(), Bytes{9}) << "each server stopped once";
+    EXPECT_EQ(other.received().size(), 1u);
 }
 
 TEST_F(RelayFixture, AFailingRelayInTheTickShowsOneBoxThenWaitsForTheOperator)
@@ -382,9 +404,10 @@ TEST_F(RelayFixture, TheStopKeyOnAClientRelaysAStopWhereverTheFocusIs)
     EXPECT_EQ(serverOrders(), Bytes{7});
     client->Edit1->setFocus();
     QTest::keyClick(client->windowHandle(), Qt::Key_Escape);
-    EXPECT_EQ(serverOrders(), (Bytes{9, 9})) << "this station's own port, then the server's";
+    EXPECT_EQ(serverOrders(), Bytes{9});
+    EXPECT_EQ(clientPort.take().back(), 9) << "this station's own port too";
     QTest::keyClick(client->windowHandle(), Qt::Key_Escape);
-    EXPECT_EQ(serverOrders(), (Bytes{9, 9})) << "a stop after a stop goes out all the same";
+    EXPECT_EQ(serverOrders(), Bytes{9}) << "a stop after a stop goes out all the same";
     QTest::keyRelease(client.get(), Qt::Key_Left);
 }
 

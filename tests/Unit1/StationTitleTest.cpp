@@ -67,12 +67,14 @@ TEST(StationTitle, SaysWhenThereIsNoPortAndWhenThePortRefuses)
 TEST(StationTitle, AClientSeesItsLinkAndAServerItsDriver)
 {
     StationTitleState client = withOrder(CodeComputer, {OrderSource::Button, "Client", {}, {}});
-    client.link = StationTitleState::Link{QStringLiteral("10.0.0.1:6711"), CodeLeft, 2.44, {}, false, false};
+    client.link = StationTitleState::Link{QStringLiteral("10.0.0.1:6711"), CodeLeft, 2.44, {}, false, {}, {}};
     EXPECT_TRUE(stationTitle(client).contains(QString::fromUtf8(" — serveur 10.0.0.1:6711 : à gauche, 2,4 ms — ")));
     client.link->failingSince = now - 3s;
-    client.link->stopOwed = true;
+    client.link->pendingSince = now - 2s;
+    client.link->stopsOwed = QStringList{QStringLiteral("10.0.0.1:6711"), QStringLiteral("10.0.0.9:6711")};
     EXPECT_TRUE(stationTitle(client).contains(
-        QString::fromUtf8("serveur 10.0.0.1:6711 : à gauche, LIAISON PERDUE depuis 3 s, ARRÊT NON TRANSMIS")));
+        QString::fromUtf8("serveur 10.0.0.1:6711 : à gauche, LIAISON PERDUE depuis 3 s, envoi en attente depuis 2 s, "
+                          "ARRÊT NON TRANSMIS à 10.0.0.1:6711, 10.0.0.9:6711")));
     client.link->failingSince.reset();
     client.link->notAcknowledging = true;
     EXPECT_TRUE(stationTitle(client).contains(QString::fromUtf8("N'ACCUSE PAS RÉCEPTION")));
@@ -82,9 +84,19 @@ TEST(StationTitle, AClientSeesItsLinkAndAServerItsDriver)
     server.driver = StationTitleState::Driver{QStringLiteral("Tarvel_"), QStringLiteral("10.0.0.2"), now - 2s};
     EXPECT_TRUE(
         stationTitle(server).contains(QString::fromUtf8(" — client Tarvel_ (10.0.0.2), entendu il y a 2 s — ")));
+    server.holder = server.driver;
+    EXPECT_TRUE(stationTitle(server).contains(QString::fromUtf8(", conduite réservée à Tarvel_ (10.0.0.2)")));
     server.locked = true;
     EXPECT_TRUE(stationTitle(server).contains(
         QString::fromUtf8("VERROUILLÉ : ses mouvements sont refusés (Ctrl+R pour reprendre)")));
+}
+
+TEST(StationTitle, TheEmergencyStopComesFirstAndSaysHowToLiftIt)
+{
+    StationTitleState state = withOrder(CodeStop, {OrderSource::EmergencyStop, {}, {}, {}});
+    state.stopLatched = true;
+    EXPECT_TRUE(stationTitle(state).startsWith(
+        QString::fromUtf8("ARRÊT D'URGENCE (Ctrl+R pour reprendre) — Stop !, arrêt d'urgence — ")));
 }
 
 } // namespace

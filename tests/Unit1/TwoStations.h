@@ -18,9 +18,8 @@
 #include <memory>
 
 // Two stations in this process on loopback: `server` serves whatever reaches
-// its message server, `client` sends there. Both write to the one recording
-// port, but only the server gives the base orders once they are set up. Their
-// frame timers stay paused: ticks are run by hand.
+// its message server, `client` sends there; each has its own recording port
+// (`port` is the server's). Their frame timers stay paused: ticks are run by hand.
 class TwoStations : public testing::Test {
 public:
     // What an operator does at one station (public: table rows do it too).
@@ -61,9 +60,9 @@ public:
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TForm1>(QStringLiteral("recording"), 0);
+        server = std::make_unique<TForm1>(port.base, 0);
         ASSERT_NE(server->NMMSGServ->listeningPort(), 0);
-        client = std::make_unique<TForm1>(QStringLiteral("recording"), 0, server->NMMSGServ->listeningPort());
+        client = std::make_unique<TForm1>(clientPort.base, 0, server->NMMSGServ->listeningPort());
         for (TForm1 *form : {server.get(), client.get()}) {
             form->show();
             form->activateWindow();
@@ -87,7 +86,7 @@ private:
     int sent_ = 0, handled_ = 0;
 
 protected:
-    RecordingPort port;
+    RecordingPort port, clientPort;
     std::unique_ptr<TForm1> server, client;
 
 private:

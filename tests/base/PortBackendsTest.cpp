@@ -1,5 +1,6 @@
+#include "app/PortSpec.h"
+#include "base/BasePort.h"
 #include "base/PortBackend.h"
-#include "base/SendToBase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,11 @@ TEST(TracePort, AppendsExactlyTheBytesOrderedAndKeepsWhatWasThere)
         auto opened = openPort("trace:" + path);
         EXPECT_TRUE(opened.warning.empty());
         EXPECT_EQ(opened.port->description(), "trace:" + path);
-        setBasePort(opened.port.get());
+        BasePort port(opened.port.get());
         for (std::uint8_t code : {0, 1, 9, 9, 7})
-            SendToBase(code, {});
+            port.send(code, {});
         // Each order is in the file the moment it is written, not at close.
         EXPECT_EQ(readFile(path), std::string("x\x00\x01\x09\x09\x07", 6));
-        setBasePort(nullptr);
     }
 }
 
@@ -183,28 +184,27 @@ TEST(TracePort, APipeThatCannotTakeAnOrderRefusesItAtOnceAndTheListenerIsToldOfE
     ASSERT_GE(reader, 0);
     auto opened = openPort("trace:" + fifo);
     std::vector<std::string> told;
-    setBasePortFaultListener([&](const std::string &reason) { told.push_back(reason); });
-    setBasePort(opened.port.get());
+    auto basePort = std::make_unique<BasePort>(opened.port.get());
+    basePort->setFaultListener([&](const std::string &reason) { told.push_back(reason); });
 
     testing::internal::CaptureStderr();
     int taken = 0;
     for (; taken < (1 << 20) && told.empty(); ++taken)
-        SendToBase(5, {});
+        basePort->send(5, {});
     for (int i = 0; i < 100; ++i)
-        SendToBase(9, {});
+        basePort->send(9, {});
     const std::string whileFull = testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, std::vector<std::string>{"Resource temporarily unavailable"}) << "after " << taken << " orders";
 
     char sink[4096];
     while (read(reader, sink, sizeof sink) > 0) {
     }
-    SendToBase(9, {});
+    basePort->send(9, {});
     EXPECT_EQ(told, (std::vector<std::string>{"Resource temporarily unavailable", ""}));
 
     testing::internal::CaptureStderr();
-    setBasePort(nullptr);
+    basePort.reset();
     const std::string atEnd = testing::internal::GetCapturedStderr();
-    setBasePortFaultListener({});
     close(reader);
     const std::string port = "basestation: trace:" + fifo;
     EXPECT_EQ(whileFull, port + " refuses orders (Resource temporarily unavailable): 1 lost, 1 in all\n");

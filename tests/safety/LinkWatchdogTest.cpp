@@ -60,7 +60,10 @@ TEST_F(LinkWatchdog, ASafeStopClientRepeatsTheMoveHeldSilentlyUntilItChanges)
     EXPECT_EQ(count(repeated, 7), long(repeated.size()));
     EXPECT_GE(repeated.size(), 3u) << "one every 200 ms";
     EXPECT_LE(repeated.size(), 6u);
-    EXPECT_EQ(memoLines(*client), memo) << "a repeat adds no echo line";
+    // Each repeat is echoed, as every send; one may be on its way still.
+    const auto echoed = memoLines(*client).size() - memo.size();
+    EXPECT_GE(echoed, repeated.size());
+    EXPECT_LE(echoed, repeated.size() + 1);
     EXPECT_EQ(client->LastRelayed, 7);
 
     QTest::keyRelease(client.get(), Qt::Key_Left);
@@ -140,12 +143,14 @@ TEST_F(LinkWatchdog, AClientThatStopsRelayingAMovingOrderRelaysOneStop)
     click(client->Button3); // Deconnexion: the client can no longer steer the server's base
     ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty() && port.bytes.back() == 9; }, 1000));
     QTest::qWait(500);
-    EXPECT_EQ(port.take(), (Bytes{4, 9})) << "the client's own disconnect, then one stop on the server";
+    EXPECT_EQ(port.take(), Bytes{9}) << "one stop on the server";
+    EXPECT_EQ(clientPort.take().back(), 4) << "the client's own disconnect";
 }
 
 // The client's title tells its link: the round trip of the last repeat,
-// then "LIAISON PERDUE" within a repeat period of the server's end.
-TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLineButTheTitleTellsTheLinkLost)
+// then "LIAISON PERDUE" within a repeat period of the server's end; the
+// memo says the failure once, not at every try.
+TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndOneFailureLineAndTheTitleTellsTheLinkLost)
 {
     client->setSafeStop(true);
     holdLeft();
@@ -163,7 +168,9 @@ TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndNoMemoLineButTheTitleTellsTheLink
     EXPECT_LT(lost.elapsed(), 200 + 250) << "a repeat period, and the title's own quarter of a second";
     keepTicking(700);
     EXPECT_TRUE(catcher.boxes.isEmpty());
-    EXPECT_EQ(memoLines(*client), memo);
+    const QStringList after = memoLines(*client);
+    EXPECT_EQ(after.filter(QStringLiteral("NMMsg: Connection Failed...")).size(), 1) << after.join('\n').toStdString();
+    EXPECT_EQ(after.filter(QString::fromUtf8("impossible : La connection a échoué")).size(), 1);
     EXPECT_EQ(client->LastRelayed, 7);
 }
 

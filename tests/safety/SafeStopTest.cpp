@@ -42,7 +42,7 @@ class SafeStop : public testing::TestWithParam<bool> {
 protected:
     std::unique_ptr<TForm1> station(quint16 serverPort = 6711)
     {
-        auto form = std::make_unique<TForm1>(QStringLiteral("recording"), 0, serverPort);
+        auto form = std::make_unique<TForm1>(port.base, 0, serverPort);
         form->setSafeStop(GetParam());
         form->show();
         moveX11Focus(form.get());

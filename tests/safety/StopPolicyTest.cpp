@@ -1,8 +1,8 @@
 // The stop policy on its own, driven by a clock of the test's: every stop
 // the station makes by itself, from each role, more than once in a run.
 #include "safety/StopPolicy.h"
+#include "base/BasePort.h"
 #include "base/CommandCodes.h"
-#include "base/SendToBase.h"
 #include "tests/support/RecordingPort.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,18 @@ using Bytes = std::vector<std::uint8_t>;
 // relayed to the server.
 class Station final : public StopPolicy::Station {
 public:
+    explicit Station(BasePort &port) : port_(port) {}
+
     bool connected = true, computerMode = false, networkMode = true, client = true, server = false;
     bool keyboard = true;
     bool linkUp = true;
     bool pending = false;
+    bool moveMayStand = false; // the relay's own record, which the relay's tests cover
     int attempts = 0;
     std::uint8_t relayedLast = 0;
     std::vector<std::uint8_t> relayed;
     std::vector<QString> memo;
+    StopPolicy *policy = nullptr;
 
     bool steersOwnBase() const override { return connected && computerMode; }
     bool relaysToServer() const override { return connected && networkMode && client; }
@@ -39,25 +43,40 @@ public:
     bool keyboardSteering() const override { return keyboard; }
     std::uint8_t lastRelayed() const override { return relayedLast; }
     bool sendPending() const override { return pending; }
-    void stopOwnBase(const OrderCause &cause) override { SendToBase(CodeStop, cause); }
-    std::optional<QString> relayQuietly(std::uint8_t code, const OrderCause &) override
+    bool relayedMoveMayStand() const override { return moveMayStand || isMovingCode(relayedLast); }
+    void stopOwnBase(const OrderCause &cause) override { port_.send(CodeStop, cause); }
+    std::optional<QString> relayStop(const OrderCause &) override { return relay(CodeStop); }
+    std::optional<QString> repeatMove(std::uint8_t code) override { return relay(code); }
+    // As the relay does: the policy hears of every relay's end.
+    std::optional<QString> relay(std::uint8_t code)
     {
         ++attempts;
-        if (!linkUp)
+        if (!linkUp) {
+            policy->noteRelay(code, false);
             return QStringLiteral("La connection a échoué");
+        }
         relayed.push_back(code);
         relayedLast = code;
+        moveMayStand = isMovingCode(code);
+        policy->noteRelay(code, true);
         return std::nullopt;
     }
     void showMemoLine(const QString &line) override { memo.push_back(line); }
     void policyChanged() override {}
 
     std::vector<std::uint8_t> takeRelayed() { return std::exchange(relayed, {}); }
+
+private:
+    BasePort &port_;
 };
 
 class StopPolicyTest : public testing::Test {
 public: // table rows act on the fixture
-    StopPolicyTest() { policy.setSafeStop(true); }
+    StopPolicyTest()
+    {
+        station.policy = &policy;
+        policy.setSafeStop(true);
+    }
 
     // The client branch of a tick with the code held: it relays the code
     // when it changed, as the window's does.
@@ -67,7 +86,8 @@ public: // table rows act on the fixture
         if (held != station.relayedLast) {
             station.relayed.push_back(held);
             station.relayedLast = held;
-            policy.relayEnded(held, true);
+            station.moveMayStand = isMovingCode(held);
+            policy.noteRelay(held, true);
         }
     }
     // Ticks at 60 Hz for the given time, the policy's timers due as they come.
@@ -86,9 +106,9 @@ public: // table rows act on the fixture
     }
 
     RecordingPort port;
-    Station station;
+    Station station{port.base};
     Clock::time_point now = Clock::time_point() + 1h;
-    StopPolicy policy{station, [this] { return now; }};
+    StopPolicy policy{station, port.base, [this] { return now; }};
 };
 
 long count(const std::vector<std::uint8_t> &codes, std::uint8_t code)
@@ -194,35 +214,6 @@ TEST_F(StopPolicyTest, AfterAFailedSendNothingIsRepeatedUntilATickSeesTheMoveHel
     EXPECT_GE(count(station.takeRelayed(), CodeLeft), 1) << "held again: the repeats resume";
 }
 
-TEST_F(StopPolicyTest, AFailedStopIsTriedAgainABoundedNumberOfTimes)
-{
-    for (int run = 0; run < 2; ++run) {
-        hold(CodeLeft, 100ms);
-        station.takeRelayed();
-        station.linkUp = false;
-        station.keyboard = false;
-        station.attempts = 0;
-        policy.panelChanged();
-        EXPECT_TRUE(policy.stopOwed());
-        idle(2000ms);
-        EXPECT_FALSE(policy.stopOwed());
-        EXPECT_EQ(station.attempts, StopPolicy::stopTries);
-        station.linkUp = true;
-        station.keyboard = true;
-        policy.panelChanged();
-    }
-    // The link comes back before the tries are spent: the stop goes out.
-    hold(CodeLeft, 100ms);
-    station.takeRelayed();
-    station.linkUp = false;
-    policy.applicationDeactivated();
-    now += StopPolicy::repeatPeriod;
-    station.linkUp = true;
-    policy.poll();
-    EXPECT_EQ(station.takeRelayed(), Bytes{9});
-    EXPECT_FALSE(policy.stopOwed());
-}
-
 // A move whose reply never came may have reached the server: each way out
 // of control still stops it, though a stop was the last order acknowledged.
 TEST_F(StopPolicyTest, AMoveThatWentUnansweredIsStoppedOnEachWayOutOfControl)
@@ -245,8 +236,8 @@ TEST_F(StopPolicyTest, AMoveThatWentUnansweredIsStoppedOnEachWayOutOfControl)
     for (const WayOut &wayOut : waysOut) {
         hold(CodeStop, 100ms);
         station.takeRelayed();
-        policy.moveGoingOut();
-        policy.relayEnded(CodeLeft, false);
+        station.moveMayStand = true; // a move went out; its reply never came
+        policy.noteRelay(CodeLeft, false);
         wayOut.event(*this);
         EXPECT_EQ(station.takeRelayed(), Bytes{9}) << wayOut.what;
         wayOut.event(*this);
@@ -274,17 +265,17 @@ TEST_F(StopPolicyTest, AStationLeftWhileSteeringItsOwnBaseStopsIt)
     station.computerMode = true;
     policy.panelChanged();
     for (int run = 0; run < 2; ++run) {
-        SendToBase(CodeLeft, {OrderSource::Keyboard, {}, {}, {}});
+        port.base.send(CodeLeft, {OrderSource::Keyboard, {}, {}, {}});
         port.take();
         policy.applicationDeactivated();
         EXPECT_EQ(port.take(), Bytes{9}) << "focus lost";
-        SendToBase(CodeLeft, {OrderSource::Keyboard, {}, {}, {}});
+        port.base.send(CodeLeft, {OrderSource::Keyboard, {}, {}, {}});
         station.keyboard = false;
         policy.panelChanged();
         EXPECT_EQ(port.take(), (Bytes{7, 9})) << "Souris";
         station.keyboard = true;
         policy.panelChanged();
-        SendToBase(CodeLeft, {OrderSource::Button, "<", {}, {}});
+        port.base.send(CodeLeft, {OrderSource::Button, "<", {}, {}});
         policy.windowClosing();
         EXPECT_EQ(port.take(), (Bytes{7, 9})) << "window closed";
     }
@@ -303,9 +294,9 @@ protected:
     bool receive(quint32 peer, std::uint8_t code, Clock::time_point acceptedAt)
     {
         policy.heard(peer);
-        if (isMovingCode(code) && policy.judgeMove(acceptedAt) != StopPolicy::MoveVerdict::Obey)
+        if (setsBaseGoing(code) && policy.judgeMove(peer, acceptedAt) != StopPolicy::MoveVerdict::Obey)
             return false;
-        SendToBase(code, {OrderSource::Relayed, {}, "10.0.0.2", "Tarvel_"});
+        port.base.send(code, {OrderSource::Relayed, {}, "10.0.0.2", "Tarvel_"});
         policy.receivedOrderWritten(peer, QStringLiteral("Tarvel_"), code);
         return true;
     }
@@ -356,13 +347,49 @@ TEST_F(ServingPolicy, AfterAStopForALostLinkOnlyAFreshMoveIsObeyed)
     EXPECT_TRUE(receive(driver, CodeRight, before)) << "fresh again once a fresh move came";
 }
 
-TEST_F(ServingPolicy, TheOperatorsLockRefusesMovesButNotStopsUntilLifted)
+// Once lifted, a client's repeats of a move held through the lock start
+// nothing: each client drives again only after a stop of its own.
+TEST_F(ServingPolicy, TheOperatorsLockRefusesWhatSetsTheBaseGoingUntilLiftedAndAStopAfterIt)
 {
     policy.lockOut();
     EXPECT_FALSE(receive(driver, CodeLeft, now));
+    EXPECT_FALSE(receive(driver, CodeAutonomous, now)) << "the autonomous mode moves the base too";
     EXPECT_TRUE(receive(driver, CodeStop, now));
+    EXPECT_TRUE(receive(driver, CodeConnect, now)) << "what does not move the base goes through";
     policy.unlock();
+    EXPECT_FALSE(receive(driver, CodeLeft, now)) << "a stop before the lift does not count";
+    EXPECT_TRUE(receive(driver, CodeStop, now));
     EXPECT_TRUE(receive(driver, CodeLeft, now));
+    EXPECT_FALSE(receive(third, CodeRight, now)) << "each client stops on its own";
+}
+
+// With one driver at a time, another client's moves wait until the driver
+// stopped and was silent for two seconds; stops from anyone go through.
+TEST_F(ServingPolicy, OneDriverHoldsTheBaseUntilItStopsAndGoesQuiet)
+{
+    policy.setLinkTimeout(0ms);
+    policy.setOneDriver(true);
+    EXPECT_TRUE(receive(driver, CodeLeft, now));
+    EXPECT_FALSE(receive(third, CodeRight, now));
+    EXPECT_EQ(policy.judgeMove(third, now), StopPolicy::MoveVerdict::OtherDriver);
+    EXPECT_TRUE(receive(third, CodeStop, now)) << "anyone's stop is obeyed";
+    EXPECT_TRUE(receive(driver, CodeLeft, now)) << "the driver drives on";
+    EXPECT_TRUE(receive(driver, CodeStop, now));
+    now += StopPolicy::driverRelease - 100ms;
+    EXPECT_FALSE(receive(third, CodeRight, now)) << "the driver stopped but is not quiet for long enough";
+    now += 200ms;
+    EXPECT_TRUE(receive(third, CodeRight, now));
+    EXPECT_EQ(policy.holder()->peer, third);
+    EXPECT_FALSE(receive(driver, CodeLeft, now));
+}
+
+TEST_F(ServingPolicy, OneDriversLinkLostLetsAnotherDrive)
+{
+    policy.setOneDriver(true);
+    EXPECT_TRUE(receive(driver, CodeLeft, now));
+    idle(600ms); // the link timeout: the base is stopped
+    now += StopPolicy::repeatPeriod;
+    EXPECT_TRUE(receive(third, CodeRight, now + 1ms));
 }
 
 TEST_F(ServingPolicy, TwoClientsDrivingAreToldOnceUntilOneDrivesAlone)

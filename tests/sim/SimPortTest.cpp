@@ -1,4 +1,5 @@
 #include "sim/SimPort.h"
+#include "app/PortSpec.h"
 #include "base/PortBackend.h"
 #include "tests/sim/SimProcess.h"
 

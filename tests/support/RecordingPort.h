@@ -1,16 +1,16 @@
 #pragma once
 
+#include "base/BasePort.h"
 #include "base/PortBackend.h"
 
 #include <cstdint>
 #include <vector>
 
 // Stands in for the parallel port: remembers every byte ordered, in order,
-// and is the port of SendToBase for its lifetime (one at a time).
+// behind a station's port of its own (`base`).
 class RecordingPort final : public PortBackend {
 public:
-    RecordingPort();
-    ~RecordingPort() override;
+    RecordingPort() = default;
     RecordingPort(const RecordingPort &) = delete;
     RecordingPort &operator=(const RecordingPort &) = delete;
 
@@ -24,4 +24,5 @@ public:
     std::vector<std::uint8_t> take();
 
     std::vector<std::uint8_t> bytes;
+    BasePort base{this};
 };

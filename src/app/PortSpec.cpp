@@ -1,4 +1,5 @@
-#include "base/PortBackend.h"
+#include "app/PortSpec.h"
+
 #include "base/PortBackends.h"
 #include "sim/SimPort.h"
 
