@@ -254,6 +254,8 @@ void TForm1::setConnectedControlsEnabled(bool connected)
                                  Button6, Button7,      Button8,      Button9,      Button10};
     for (QWidget *control : switched)
         setControlEnabled(control, connected);
+    // The autonomous mode sets the base going: not while the emergency stop holds.
+    setControlEnabled(RadioButton3, connected && !stopLatched_);
     setControlEnabled(Button1, !connected);
     setControlEnabled(Button2, !connected);
 }

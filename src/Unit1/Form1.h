@@ -124,7 +124,7 @@ public:
     // As a server, whose orders to act on; the empty list, as at start: every peer's.
     void setAllowList(AllowList allowed);
     // Where the orders relayed and the chat lines are recorded; null: nowhere.
-    void setJournal(journal::Journal *journal) { journal_ = journal; }
+    void setJournal(journal::Journal *journal);
     // Says in the title why the journal loses lines; an empty reason: it takes them again.
     void showJournalFault(const QString &reason);
 

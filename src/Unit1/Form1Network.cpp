@@ -55,6 +55,12 @@ void TForm1::createRelay()
     relay_ = new OrderRelay(*NMMsg, LastRelayed, std::move(hooks), this);
 }
 
+void TForm1::setJournal(journal::Journal *journal)
+{
+    journal_ = journal;
+    relay_->setJournal(journal);
+}
+
 // The operator's relay: a failure ends the handler, for its error box; a
 // stop that goes out in the place of this send is no failure.
 void TForm1::RelayToServer(std::uint8_t code, const OrderCause &cause)

@@ -107,6 +107,7 @@ void TForm1::latchStop(bool latched)
         return;
     stopLatched_ = latched;
     relay_->setMotionBlocked(latched);
+    setControlEnabled(RadioButton3, Connected && !latched);
     if (journal_)
         journal_->record(journal::Note{latched ? "emergency stop latched" : "emergency stop reset"});
     requestTitle();

@@ -243,9 +243,10 @@ void relayOne(const StopGuard::Record::Relay &r)
     const char *failure = relay(r);
     journalRelay(r, failure, std::chrono::steady_clock::now() - start);
     if (failure)
-        logLine("stop guard: stop not relayed to %s:%u: %s", r.host, unsigned(r.port), failure);
+        logLine("stop guard: stop not relayed: %s (the server %s:%u)", failure, r.host, unsigned(r.port));
     else
-        logLine("stop guard: the station ended with a move relayed: stop relayed to %s:%u", r.host, unsigned(r.port));
+        logLine("stop guard: the station ended with a moving order relayed: stop relayed to the server %s:%u", r.host,
+                unsigned(r.port));
 }
 
 [[noreturn]] void guard(int lifeline, PortBackend &port, StopGuard::Record &record)
