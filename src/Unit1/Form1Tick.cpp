@@ -118,9 +118,14 @@ void TForm1::networkBranch()
 {
     if (!relaysToServer())
         return;
+    // Once a send failed, the tick's stop with nothing held is the
+    // station's own: no box for it, or the operator would get one per click.
     steer([this](std::uint8_t code, const OrderCause &cause) {
         stopPolicy_->tickSteered(code);
-        RelayToServer(code, cause);
+        if (code == CodeStop && relay_->link().failingSince)
+            relayStop(cause);
+        else
+            RelayToServer(code, cause);
     });
 }
 

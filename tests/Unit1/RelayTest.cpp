@@ -383,6 +383,45 @@ TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
     EXPECT_EQ(memoLines(*server), (QStringList{"Tarvel_ :: moi", "Tarvel_ :: moi"}));
 }
 
+// A click anywhere resumes the ticks; their stop, with nothing held, is no
+// order of the operator's: it fails without a box, said once in the memo,
+// so that the operator is not trapped under one box per click.
+TEST_F(RelayFixture, AfterAFailureTheTicksOwnStopTrapsNobodyUnderBoxes)
+{
+    client->NMMsg->Port = closedPort();
+    beClient(*client, true);
+    MessageBoxCatcher catcher;
+    client->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client.get()));
+    client->DXTimer->SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.boxes.isEmpty(); }, 2000));
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(client->Edit1, Qt::LeftButton);
+        QTest::qWait(150);
+    }
+    EXPECT_EQ(catcher.boxes.size(), 1);
+    const QStringList memo = memoLines(*client);
+    EXPECT_EQ(memo.filter(QString::fromUtf8("impossible : La connection a échoué")).size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(client->windowTitle().contains(QStringLiteral("LIAISON PERDUE")));
+}
+
+// A chat line too long for the wire never reached the network: the link is
+// no worse for it.
+TEST_F(RelayFixture, AChatLineRefusedHereRaisesNoLinkAlarm)
+{
+    serve(*server);
+    beClient(*client, false);
+    click(client->Button10);
+    MessageBoxCatcher catcher;
+    chat(*client, QString(10000, QLatin1Char('x')));
+    ASSERT_EQ(catcher.boxes.size(), 1);
+    EXPECT_TRUE(catcher.boxes[0].text.startsWith(QStringLiteral("Message trop long")));
+    QTest::qWait(300); // the title's own quarter of a second
+    EXPECT_FALSE(client->windowTitle().contains(QStringLiteral("LIAISON PERDUE")))
+        << client->windowTitle().toStdString();
+}
+
 TEST_F(RelayFixture, AnInvalidHostIsNotedInTheMemoBeforeTheErrorBox)
 {
     MessageBoxCatcher catcher;
