@@ -2,6 +2,7 @@
 
 #include "base/CommandCodes.h"
 #include "base/SendToBase.h"
+#include "input/DXInput.h"
 #include "net/Ipv4Address.h"
 #include "net/TNMMsg.h"
 
@@ -41,6 +42,7 @@ void TForm1::updateTitle()
     title_.order = latchedBaseOrder();
     title_.serving = servesClient();
     title_.locked = stopPolicy_->locked();
+    title_.pad = DXInput->padStatus();
     title_.driver.reset();
     if (const auto &driver = stopPolicy_->driver())
         title_.driver = StationTitleState::Driver{driver->nickname, ipv4Text(driver->peer), driver->lastHeard};
