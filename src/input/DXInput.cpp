@@ -72,7 +72,12 @@ void TDXInput::clearStates()
 void TDXInput::usePads(const PadSettings &settings)
 {
     pads_.reset(); // its pad closed before another may open it
-    pads_ = std::make_unique<PadInput>(settings);
+    try {
+        pads_ = std::make_unique<PadInput>(settings);
+    } catch (...) {
+        pads_ = std::make_unique<PadInput>(PadSettings{});
+        throw;
+    }
     pads_->onChange = [this](const QString &line) { Q_EMIT padChanged(line); };
 }
 

@@ -36,7 +36,8 @@ public:
     void clearStates();
 
     // Opens the pads again as these settings say. Throws std::runtime_error
-    // when the mappings file they name gives SDL no mapping.
+    // when the mappings file they name cannot be read or holds a line that
+    // is not a mapping; the default pad is in use then.
     void usePads(const PadSettings &settings);
     // Whether the pad's stop button was pressed since the last call; samples
     // the pad, whatever window is in front.

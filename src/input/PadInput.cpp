@@ -4,6 +4,7 @@
 #include "input/SdlPad.h"
 #include "posix/LogLine.h"
 
+#include <QFile>
 #include <SDL.h>
 
 #include <stdexcept>
@@ -34,15 +35,43 @@ bool startPadSubsystem(bool hotplug)
     return true;
 }
 
-// A file that SDL cannot read, or that holds no mapping for this platform,
-// is a mistake on the command line, not a pad to do without.
-void addMappings(const QString &file)
+// The platform a mapping line is for, if it names one.
+QByteArray mappingPlatform(const QByteArray &line)
 {
-    const int added = SDL_GameControllerAddMappingsFromFile(file.toUtf8().constData());
-    if (added < 0)
-        throw std::runtime_error("cannot read the gamepad mappings in " + file.toStdString() + ": " + SDL_GetError());
-    if (added == 0)
-        throw std::runtime_error("no gamepad mapping for this platform in " + file.toStdString());
+    static const QByteArray field = "platform:";
+    const qsizetype start = line.indexOf(field);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + field.size();
+    const qsizetype end = line.indexOf(',', from);
+    return line.mid(from, end < 0 ? -1 : end - from);
+}
+
+// Line by line, as SDL's own loader does (comments, other platforms' lines
+// skipped), but a line SDL cannot take is a mistake on the command line,
+// named, where SDL's loader passes over it without a word.
+void addMappings(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the gamepad mappings in " + path.toStdString() + ": "
+                                 + file.errorString().toStdString());
+    const QByteArray platform = SDL_GetPlatform();
+    int number = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        ++number;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QByteArray linePlatform = mappingPlatform(line);
+        if (!linePlatform.isEmpty() && linePlatform != platform)
+            continue;
+        if (SDL_GameControllerAddMapping(line.constData()) < 0)
+            throw std::runtime_error(QStringLiteral("line %1 of %2 is not a gamepad mapping: %3")
+                                         .arg(number)
+                                         .arg(path, QString::fromUtf8(SDL_GetError()))
+                                         .toStdString());
+    }
 }
 
 } // namespace

@@ -18,7 +18,8 @@ class SdlPad;
 // kept until taken.
 class PadInput final : public InputDevice {
 public:
-    // Throws std::runtime_error when the mappings file gives SDL no mapping.
+    // Throws std::runtime_error when the mappings file cannot be read, or
+    // holds a line that is not a mapping.
     explicit PadInput(PadSettings settings);
     ~PadInput() override;
     PadInput(const PadInput &) = delete;
