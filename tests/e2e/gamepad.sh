@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A pad plugged into a running station, through the test seam that plays a
+# A mappings file that cannot be used, then a pad plugged into a running station, through the test seam that plays a
 # virtual pad inside it (BASESTATION_TEST_PAD_FIFO): it is said in the
 # title, drives only while its enable button is held, stops on the
 # button's release, its stop button reaches the operator's stop, and once
@@ -7,6 +7,16 @@
 # and enabled anew.
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
+
+# A mappings file that cannot be used ends the start, saying why.
+printf '# pads\nnot a mapping\n' >"$E2E_DIR/bad-db.txt"
+for file in "$E2E_DIR/bad-db.txt" "$E2E_DIR/missing-db.txt"; do
+  status=0
+  QT_QPA_PLATFORM=offscreen "$BASESTATION" --port none --listen-port "$(free_port)" --gamepad-mappings "$file" \
+    2>"$E2E_DIR/mappings.err" || status=$?
+  [ "$status" = 2 ] && grep -qE "line 2 of $file|cannot read the gamepad mappings in $file" "$E2E_DIR/mappings.err" \
+    || fail "--gamepad-mappings $file: status $status, said '$(cat "$E2E_DIR/mappings.err")'"
+done
 
 fifo=$E2E_DIR/pad.fifo
 mkfifo "$fifo"
