@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A mappings file that cannot be used, then a pad plugged into a running station, through the test seam that plays a
-# virtual pad inside it (BASESTATION_TEST_PAD_FIFO): it is said in the
+# A mappings file that cannot be used, then a pad plugged into a running
+# station through the test seam that plays a virtual pad inside it
+# (BASESTATION_TEST_PAD_FIFO): it is said in the
 # title, drives only while its enable button is held, stops on the
 # button's release, its stop button reaches the operator's stop, and once
 # unplugged while pushed and plugged back, it drives nothing until centred

@@ -215,4 +215,77 @@ TEST_F(PadFixture, AMappingsFileSdlCannotUseIsRefused)
     }
 }
 
+TEST_F(PadFixture, WithoutHotplugAPadPluggedInLaterIsNotUsed)
+{
+    start({});
+    VirtualPad later;
+    later.setAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    EXPECT_EQ(front->update(), TDXInputStates{});
+    EXPECT_EQ(front->input.padStatus(), QString());
+}
+
+TEST_F(PadFixture, HotplugOpensAPadPluggedInSaysSoAndForgetsItWhenUnplugged)
+{
+    start(hotplug());
+    QSignalSpy changes(&front->input, &TDXInput::padChanged);
+    EXPECT_EQ(front->input.padStatus(), QString());
+    pad = std::make_unique<VirtualPad>(QStringLiteral("Manette de test"));
+    front->update();
+    pad->setAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    EXPECT_EQ(front->update(), TDXInputStates{DirLeft});
+    EXPECT_EQ(front->input.padStatus(), QStringLiteral("manette : Manette de test"));
+    pad.reset();
+    EXPECT_EQ(front->update(), TDXInputStates{});
+    EXPECT_EQ(front->input.padStatus(), QString::fromUtf8("manette débranchée"));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0][0].toString(), QString::fromUtf8("Manette branchée : Manette de test"));
+    EXPECT_EQ(changes[1][0].toString(), QString::fromUtf8("Manette débranchée : Manette de test"));
+}
+
+TEST_F(PadFixture, APadThatComesBackDrivesOnlyOnceSeenCentredAndItsEnableButtonPressedAnew)
+{
+    attachThenStart(hotplug(SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
+    pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    pad->setAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    ASSERT_TRUE(front->update().contains(DirLeft)) << "the pad present at start drives at once";
+    pad.reset();
+    front->update();
+
+    pad = std::make_unique<VirtualPad>(QStringLiteral("De retour"));
+    const struct {
+        const char *step;
+        int leftX;
+        bool enable;
+        bool left;
+    } steps[] = {
+        {"back, pushed, enable held", -32768, true, false},
+        {"centred, enable still held", 0, true, false},
+        {"pushed again, enable still held", -32768, true, false},
+        {"enable released", -32768, false, false},
+        {"enable pressed anew", -32768, true, true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        pad->setAxis(SDL_CONTROLLER_AXIS_LEFTX, s.leftX);
+        pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, s.enable);
+        EXPECT_EQ(front->update().contains(DirLeft), s.left);
+    }
+    EXPECT_EQ(front->input.padStatus(), QStringLiteral("manette : De retour"));
+}
+
+TEST_F(PadFixture, APadThatComesBackWithoutEnableButtonWaitsForTheStickCentred)
+{
+    attachThenStart(hotplug());
+    pad.reset();
+    front->update();
+    pad = std::make_unique<VirtualPad>();
+    pad->setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_FALSE(front->update().contains(DirUp));
+    EXPECT_FALSE(front->update().contains(DirUp));
+    pad->setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    front->update();
+    pad->setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_TRUE(front->update().contains(DirUp));
+}
+
 } // namespace
