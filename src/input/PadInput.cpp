@@ -105,11 +105,24 @@ void PadInput::openFirstFitting()
     const int present = SDL_NumJoysticks();
     for (int index = 0; index < present; ++index)
         if (fits(index)) {
-            pad_ = SdlPad::open(index);
+            adopt(SdlPad::open(index));
             return;
         }
     if (!settings_.choice.isEmpty() && !settings_.hotplug)
         logLine("no joystick fits --joystick %s", settings_.choice.toUtf8().constData());
+}
+
+// A pad SDL cannot map has no named buttons: with an enable button it
+// never steers, and its stop button is never seen, which the operator must know.
+void PadInput::adopt(std::unique_ptr<SdlPad> pad)
+{
+    pad_ = std::move(pad);
+    const bool buttonsNamed =
+        settings_.enableButton != PadSettings::noButton || settings_.stopButton != PadSettings::noButton;
+    if (pad_ && !pad_->mapped() && buttonsNamed)
+        logLine("joystick '%s' has no gamepad mapping: its buttons have no names, so it steers nothing with "
+                "--enable-button and has no --stop-button",
+                pad_->name().toUtf8().constData());
 }
 
 bool PadInput::fits(int deviceIndex) const
@@ -150,7 +163,7 @@ void PadInput::padAdded(int deviceIndex)
 {
     if (pad_ || !fits(deviceIndex))
         return;
-    pad_ = SdlPad::open(deviceIndex);
+    adopt(SdlPad::open(deviceIndex));
     if (!pad_)
         return;
     unplugged_ = false;

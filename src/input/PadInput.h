@@ -39,6 +39,7 @@ public:
 
 private:
     void openFirstFitting();
+    void adopt(std::unique_ptr<SdlPad> pad);
     bool fits(int deviceIndex) const;
     void takeDeviceEvents();
     void padAdded(int deviceIndex);

@@ -26,6 +26,7 @@ public:
     int instanceId() const { return instanceId_; }
     const QString &name() const { return name_; }
     bool attached() const;
+    bool mapped() const { return controller_ != nullptr; }
     TDXInputStates directions() const;
     void addButtonStates(TDXInputStates &states) const;
     // Whether this standard button is held; never on a pad without a mapping.
