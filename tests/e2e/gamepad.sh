@@ -15,8 +15,10 @@ for file in "$E2E_DIR/bad-db.txt" "$E2E_DIR/missing-db.txt"; do
   status=0
   QT_QPA_PLATFORM=offscreen "$BASESTATION" --port none --listen-port "$(free_port)" --gamepad-mappings "$file" \
     2>"$E2E_DIR/mappings.err" || status=$?
-  [ "$status" = 2 ] && grep -qE "line 2 of $file|cannot read the gamepad mappings in $file" "$E2E_DIR/mappings.err" \
-    || fail "--gamepad-mappings $file: status $status, said '$(cat "$E2E_DIR/mappings.err")'"
+  if [ "$status" != 2 ] \
+    || ! grep -qE "line 2 of $file|cannot read the gamepad mappings in $file" "$E2E_DIR/mappings.err"; then
+    fail "--gamepad-mappings $file: status $status, said '$(cat "$E2E_DIR/mappings.err")'"
+  fi
 done
 
 fifo=$E2E_DIR/pad.fifo
