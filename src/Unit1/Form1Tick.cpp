@@ -18,6 +18,10 @@ void TForm1::createComponents()
     DXImageList = new TDXImageList(DXDraw);
     DXDraw->OnInitializeSurface = [this] { DXDrawInitializeSurface(); };
     DXInput = new TDXInput(this, this);
+    connect(DXInput, &TDXInput::padChanged, this, [this](const QString &line) {
+        showMemoLine(line);
+        requestTitle();
+    });
     DXTimer = new TDXTimer(this);
     DXTimer->OnTimer = [this](int lagCount) {
         runHandler([&] {
@@ -45,6 +49,9 @@ void TForm1::DXDrawInitializeSurface()
 void TForm1::DXTimerTimer(int /*LagCount*/)
 {
     DXTimer->SetEnabled(false);
+    // The pad's stop button is the stop key's twin, in every state of the panel.
+    if (DXInput->takeStopPressed())
+        runHandler([this] { emergencyStop(); });
     if (!DXDraw->CanDraw()) {
         DXTimer->SetEnabled(true);
         return;
@@ -150,7 +157,8 @@ void TForm1::drawOverlay()
     canvas.TextOut(1, 1, QStringLiteral("DxDraw: Initialised."));
     canvas.TextOut(1, 20, QStringLiteral("X:%1  Y:%2").arg(BaseX).arg(BaseY));
     canvas.TextOut(1, 50, Connected ? connected : disconnected);
-    canvas.TextOut(1, 65, QStringLiteral("DxInput: ") + DirectionText);
+    const QString pad = DXInput->padStatus();
+    canvas.TextOut(1, 65, QStringLiteral("DxInput: ") + DirectionText + (pad.isEmpty() ? pad : " (" + pad + ')'));
     if (const char *status = networkStatusLine())
         canvas.TextOut(1, DXDraw->SurfaceHeight() - 16, QString::fromLatin1(status));
 }

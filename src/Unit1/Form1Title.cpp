@@ -1,6 +1,7 @@
 #include "Unit1/Form1.h"
 
 #include "base/CommandCodes.h"
+#include "input/DXInput.h"
 #include "net/Ipv4Address.h"
 #include "net/TNMMsg.h"
 
@@ -41,6 +42,7 @@ void TForm1::updateTitle()
     title_.order = port_.latched();
     title_.serving = servesClient();
     title_.locked = stopPolicy_->locked();
+    title_.pad = DXInput->padStatus();
     const auto driverOf =
         [](const std::optional<StopPolicy::Driver> &driver) -> std::optional<StationTitleState::Driver> {
         if (!driver)

@@ -136,6 +136,8 @@ QString stationTitle(const StationTitleState &state)
         parts << linkPart(*state.link, state.now);
     if (state.serving || state.locked)
         parts << serverPart(state);
+    if (!state.pad.isEmpty())
+        parts << state.pad;
     parts << portPart(state);
     if (!state.journalFault.isEmpty())
         parts << QStringLiteral("JOURNAL EN PANNE (%1)").arg(state.journalFault);

@@ -43,6 +43,8 @@ struct StationTitleState {
     std::optional<Driver> holder; // with one driver at a time, the one who may drive
     bool locked = false;          // the operator's stop locked the client's moves out
 
+    QString pad; // the pad in use, or that it went away; empty: none
+
     QString port;      // the port's description ("none", "trace:/tmp/orders")
     QString portNote;  // why there is no port, when the station fell back to none
     QString portFault; // why the port refuses orders

@@ -28,6 +28,48 @@ std::optional<int> milliseconds(const QCommandLineParser &parser, const QCommand
     return ms ? std::optional<int>(int(*ms)) : std::nullopt;
 }
 
+// A pad's button by its SDL name; empty, with the failure, when SDL knows no such button.
+std::optional<int> padButton(const QCommandLineParser &parser, const QCommandLineOption &option,
+                             ParsedCommandLine &failed)
+{
+    if (!parser.isSet(option))
+        return PadSettings::noButton;
+    const int button = padButtonFromName(parser.value(option));
+    if (button == PadSettings::noButton)
+        failed = failure(QStringLiteral("bad --%1 '%2' (expected an SDL button name such as a, b, x, y, "
+                                        "leftshoulder, rightshoulder, start)")
+                             .arg(option.names().constFirst(), parser.value(option)));
+    return button == PadSettings::noButton ? std::nullopt : std::optional<int>(button);
+}
+
+// The pad's options; empty, with the failure, when one is wrong.
+std::optional<PadSettings> padSettings(const QCommandLineParser &parser, const QCommandLineOption &joystick,
+                                       const QCommandLineOption &mappings, const QCommandLineOption &enable,
+                                       const QCommandLineOption &stop, const QCommandLineOption &hotplug,
+                                       ParsedCommandLine &failed)
+{
+    PadSettings pads;
+    for (const auto &[option, value] : {std::pair{&joystick, &pads.choice}, {&mappings, &pads.mappingsFile}}) {
+        *value = parser.value(*option);
+        if (parser.isSet(*option) && value->isEmpty()) {
+            failed = failure(QStringLiteral("bad --%1 '' (expected a value)").arg(option->names().constFirst()));
+            return std::nullopt;
+        }
+    }
+    pads.hotplug = parser.isSet(hotplug);
+    const std::optional<int> enableButton = padButton(parser, enable, failed);
+    const std::optional<int> stopButton = enableButton ? padButton(parser, stop, failed) : std::nullopt;
+    if (!stopButton)
+        return std::nullopt;
+    if (*enableButton != PadSettings::noButton && *enableButton == *stopButton) {
+        failed = failure(QStringLiteral("--enable-button and --stop-button name the same button"));
+        return std::nullopt;
+    }
+    pads.enableButton = *enableButton;
+    pads.stopButton = *stopButton;
+    return pads;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -92,8 +134,27 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                      QStringLiteral("Append a line to FILE (JSON Lines) for every order given to "
                                                     "the port, relayed to a server, and every chat line."),
                                      QStringLiteral("FILE"));
+    const QCommandLineOption joystick(QStringLiteral("joystick"),
+                                      QStringLiteral("The pad to steer with: its position among those present "
+                                                     "(0 is the first, the default), or a part of its name."),
+                                      QStringLiteral("NAME|INDEX"));
+    const QCommandLineOption gamepadMappings(QStringLiteral("gamepad-mappings"),
+                                             QStringLiteral("Read pads' mappings from FILE, in SDL's "
+                                                            "game-controller format (gamecontrollerdb.txt)."),
+                                             QStringLiteral("FILE"));
+    const QCommandLineOption enableButton(QStringLiteral("enable-button"),
+                                          QStringLiteral("The pad steers only while this button is held (an SDL "
+                                                         "name: a, b, leftshoulder...); its release stops."),
+                                          QStringLiteral("NAME"));
+    const QCommandLineOption stopButton(QStringLiteral("stop-button"),
+                                        QStringLiteral("This button of the pad is the emergency stop, as Escape."),
+                                        QStringLiteral("NAME"));
+    const QCommandLineOption joystickHotplug(QStringLiteral("joystick-hotplug"),
+                                             QStringLiteral("Follow pads plugged in and unplugged while the "
+                                                            "station runs."));
     parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, oneDriver,
-                       linkTimeout, sendTimeout, journal, printLayout});
+                       linkTimeout, sendTimeout, journal, joystick, gamepadMappings, enableButton, stopButton,
+                       joystickHotplug, printLayout});
     parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
@@ -144,5 +205,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return failed;
         *value = *ms;
     }
+    std::optional<PadSettings> pads =
+        padSettings(parser, joystick, gamepadMappings, enableButton, stopButton, joystickHotplug, failed);
+    if (!pads)
+        return failed;
+    options.pads = std::move(*pads);
     return {options, {}, 0};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/PadSettings.h"
 #include "net/AllowList.h"
 #include "net/WireFormat.h"
 
@@ -27,6 +28,7 @@ struct StationOptions {
     // safe stop bounds sends unless told otherwise.
     int sendTimeoutMs = 0;
     QString journalPath; // empty: no journal
+    PadSettings pads;
 };
 
 struct ParsedCommandLine {

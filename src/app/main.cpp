@@ -7,6 +7,7 @@
 #include "app/TApplication.h"
 #include "base/BasePort.h"
 #include "cli/CommandLine.h"
+#include "input/DXInput.h"
 #include "net/DescriptorLimit.h"
 #include "net/Ipv4Address.h"
 #include "net/ListenAddress.h"
@@ -66,6 +67,12 @@ int main(int argc, char **argv)
     form.setLinkTimeout(parsed.options->linkTimeoutMs);
     form.setAllowList(parsed.options->allow);
     form.NMMsg->TimeOut = parsed.options->sendTimeoutMs;
+    try {
+        form.DXInput->usePads(parsed.options->pads);
+    } catch (const std::runtime_error &error) { // a mappings file SDL cannot use
+        logLine("%s", error.what());
+        return cli::usageErrorStatus;
+    }
     if (!port.warning.empty())
         form.setPortNote(QStringLiteral("pas de port parallèle utilisable"));
     if (journal)

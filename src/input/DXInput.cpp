@@ -1,6 +1,7 @@
 #include "input/DXInput.h"
 
-#include "input/SdlJoystick.h"
+#include "input/PadInput.h"
+#include "input/TestPadFifo.h"
 #include "input/TrackedKeyboard.h"
 #include "input/X11Keyboard.h"
 
@@ -37,8 +38,10 @@ void addHeldStates(InputDevice *device, TDXInputStates &states)
 } // namespace
 
 TDXInput::TDXInput(QWidget *mainWindow, QObject *parent)
-    : QObject(parent), mainWindow_(mainWindow), joystick_(openFirstJoystick()), keyboard_(openKeyboard(mainWindow))
+    : QObject(parent), mainWindow_(mainWindow), testPads_(TestPadFifo::fromEnvironment()),
+      keyboard_(openKeyboard(mainWindow))
 {
+    usePads({});
 }
 
 TDXInput::~TDXInput() = default;
@@ -49,7 +52,8 @@ void TDXInput::Update()
     keyboardStates_.clear();
     // Devices are read only while the main window is the foreground window.
     if (mainWindowInFront()) {
-        addHeldStates(joystick_.get(), joystickStates_);
+        playTestPads();
+        pads_->addHeldStates(joystickStates_);
         addHeldStates(keyboard_.get(), keyboardStates_);
     }
     states_ = joystickStates_;
@@ -63,6 +67,33 @@ void TDXInput::clearStates()
     states_.clear();
     keyboardStates_.clear();
     joystickStates_.clear();
+}
+
+void TDXInput::usePads(const PadSettings &settings)
+{
+    pads_.reset(); // its pad closed before another may open it
+    try {
+        pads_ = std::make_unique<PadInput>(settings);
+    } catch (...) {
+        pads_ = std::make_unique<PadInput>(PadSettings{});
+        throw;
+    }
+    pads_->onChange = [this](const QString &line) { Q_EMIT padChanged(line); };
+}
+
+bool TDXInput::takeStopPressed()
+{
+    playTestPads();
+    pads_->poll();
+    return pads_->takeStopPressed();
+}
+
+QString TDXInput::padStatus() const { return pads_->status(); }
+
+void TDXInput::playTestPads()
+{
+    if (testPads_)
+        testPads_->pump();
 }
 
 bool TDXInput::mainWindowInFront() const { return mainWindow_ && QApplication::activeWindow() == mainWindow_; }

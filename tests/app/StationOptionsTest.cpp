@@ -125,6 +125,44 @@ TEST(StationOptions, ATimeOutOfRangeIsABadCommandLine)
         }
 }
 
+TEST(StationOptions, PadOptionsAreTakenAsGiven)
+{
+    const PadSettings none = parse({}).options->pads;
+    EXPECT_TRUE(none.choice.isEmpty());
+    EXPECT_EQ(none.enableButton, PadSettings::noButton);
+    EXPECT_EQ(none.stopButton, PadSettings::noButton);
+    EXPECT_FALSE(none.hotplug);
+    const PadSettings all = parse({"--joystick", "Xbox", "--gamepad-mappings", "/tmp/db.txt", "--enable-button",
+                                   "leftshoulder", "--stop-button=b", "--joystick-hotplug"})
+                                .options->pads;
+    EXPECT_EQ(all.choice, QStringLiteral("Xbox"));
+    EXPECT_EQ(all.mappingsFile, QStringLiteral("/tmp/db.txt"));
+    EXPECT_EQ(all.enableButton, 9); // SDL's number of leftshoulder
+    EXPECT_EQ(all.stopButton, 1);   // and of b
+    EXPECT_TRUE(all.hotplug);
+}
+
+TEST(StationOptions, ABadPadOptionIsABadCommandLine)
+{
+    const struct {
+        QStringList arguments;
+        const char *said;
+    } cases[] = {
+        {{"--enable-button", "trigger"}, "bad --enable-button 'trigger'"},
+        {{"--stop-button", ""}, "bad --stop-button ''"},
+        {{"--enable-button", "a", "--stop-button", "a"}, "name the same button"},
+        {{"--joystick", ""}, "bad --joystick ''"},
+        {{"--gamepad-mappings="}, "bad --gamepad-mappings ''"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ParsedCommandLine parsed = parse(c.arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_TRUE(parsed.output.contains(QLatin1String(c.said))) << parsed.output.toStdString();
+    }
+}
+
 TEST(StationOptions, PrintLayoutPrintsTheCentresAndExits)
 {
     const ParsedCommandLine parsed = parse({"--print-layout"});

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // A virtual joystick with X, Y and Z, 33 buttons and a hat, the only one
-// present while the test runs.
+// present while the test runs: a plain joystick, for which SDL has no
+// game-controller mapping (pads with one: input/VirtualPad.h).
 class VirtualJoystick {
 public:
     static constexpr int axes = 3, buttons = 33, hats = 1;
@@ -16,7 +17,7 @@ public:
         started_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
         if (!started_ || SDL_NumJoysticks() != 0)
             return;
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
         if (index_ >= 0)
             joystick_ = SDL_JoystickOpen(index_);
     }
