@@ -154,4 +154,21 @@ TEST_F(ServedBase, TheStopKeyStopsTheBaseAndLocksTheClientsMovesOutUntilLifted)
     EXPECT_EQ(port.take(), (Bytes{9, 8})) << "once the client stopped";
 }
 
+// With one driver at a time, a second client's moves are answered and not
+// written; the operator sees who drives and who was refused, once a burst.
+TEST_F(ServedBase, OneDriverAtATimeRefusesAnotherClientsMovesButNotItsStops)
+{
+    form->setOneDriver(true);
+    sendFrom("127.0.0.2", "Tarvel_", "COM::7");
+    sendFrom("127.0.0.3", "Souris_", "COM::8");
+    sendFrom("127.0.0.3", "Souris_", "COM::8");
+    EXPECT_EQ(port.take(), Bytes{7});
+    EXPECT_EQ(memo(), QStringList{QString::fromUtf8("Ordre refusé de Souris_ : Tarvel_ conduit")});
+    EXPECT_TRUE(titleHolds(QString::fromUtf8("conduite réservée à Tarvel_ (127.0.0.2)")));
+    sendFrom("127.0.0.3", "Souris_", "COM::9");
+    EXPECT_EQ(port.take(), Bytes{9}) << "anyone's stop";
+    sendFrom("127.0.0.2", "Tarvel_", "COM::7");
+    EXPECT_EQ(port.take(), Bytes{7}) << "the driver drives on";
+}
+
 } // namespace

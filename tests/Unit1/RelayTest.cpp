@@ -485,6 +485,22 @@ TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangs)
             << box.text.toStdString();
 }
 
+// A chat line given up for a stop is said as not sent, not left standing
+// as its echo showed it.
+TEST_F(RelayFixture, AChatLineGivenUpForAStopIsSaidNotSent)
+{
+    SilentServer hung(QStringLiteral("COM::9"));
+    client->NMMsg->Port = hung.port();
+    beClient(*client, false);
+    MessageBoxCatcher catcher;
+    client->NMMsg->TimeOut = 3000;
+    QTimer::singleShot(300, client.get(), [&] { click(client->Button10); });
+    chat(*client, QStringLiteral("bonjour"));
+    const QStringList memo = memoLines(*client);
+    EXPECT_EQ(memo.filter(QString::fromUtf8("Message non envoyé")).size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(client->Edit1->text(), QStringLiteral("bonjour")) << "kept in Msg:";
+}
+
 // The same while the hung send is still in its handshake: the stop's own
 // connection is watched apart from the one given up.
 TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangsInItsHandshake)

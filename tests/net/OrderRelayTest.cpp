@@ -66,6 +66,12 @@ protected:
         OrderRelay::Hooks hooks;
         hooks.panelServer = [this] { return OrderRelay::Server{QStringLiteral("127.0.0.1"), panelPort, "Tarvel_"}; };
         hooks.memoLine = [this](const QString &line) { memo.push_back(line); };
+        hooks.owedChanged = [this](const std::vector<OrderRelay::Server> &servers) {
+            QStringList names;
+            for (const auto &server : servers)
+                names << server.name();
+            guardsStops.push_back(names);
+        };
         relay.emplace(client, lastRelayed, std::move(hooks));
     }
 
@@ -78,6 +84,7 @@ protected:
     std::uint8_t lastRelayed = 0;
     quint16 panelPort = 0;
     std::vector<QString> memo;
+    std::vector<QStringList> guardsStops; // what the stop guard was told to stop at the station's end
     std::optional<OrderRelay> relay;
 };
 
@@ -143,6 +150,26 @@ TEST_F(RelayTest, AStopGoesToEveryServerAMoveWentToSideBySide)
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay->stopsOwed().size() == 1; }, 2000));
     EXPECT_EQ(relay->stopsOwed(), QStringList{QStringLiteral("127.0.0.1:%1").arg(silentPort)});
     EXPECT_TRUE(relay->moveMayStand());
+}
+
+// The guard learns of a server as the move to it goes out, not once it is
+// acknowledged: the station may end before the reply.
+TEST_F(RelayTest, TheGuardIsToldOfEachServerAsTheMoveToItGoesOut)
+{
+    quint16 silentPort = 0;
+    const FdHandle silent = plain::listenOnLoopback(silentPort);
+    panelPort = silentPort;
+    const QString silentName = QStringLiteral("127.0.0.1:%1").arg(silentPort);
+    EXPECT_EQ(order(CodeUp), OrderRelay::Outcome::Failed);
+    ASSERT_EQ(guardsStops.size(), 1u);
+    EXPECT_EQ(guardsStops.back(), QStringList{silentName});
+    Server next; // "Host:" now names another server
+    panelPort = next.port();
+    EXPECT_EQ(order(CodeLeft), OrderRelay::Outcome::Sent);
+    EXPECT_EQ(guardsStops.back(), (QStringList{silentName, QStringLiteral("127.0.0.1:%1").arg(next.port())}));
+    order(CodeStop);
+    EXPECT_TRUE(next.got(QStringLiteral("COM::9")));
+    EXPECT_EQ(guardsStops.back(), QStringList{silentName}) << "the acknowledged stop settles its server alone";
 }
 
 TEST_F(RelayTest, NoMoveGoesOutWhileMotionIsBlockedButStopsDo)

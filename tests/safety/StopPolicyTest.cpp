@@ -281,6 +281,21 @@ TEST_F(StopPolicyTest, AStationLeftWhileSteeringItsOwnBaseStopsIt)
     }
 }
 
+// The release's stop refused by the port: the move is still latched, so
+// the next way out of control stops it.
+TEST_F(StopPolicyTest, AStopThePortRefusedIsMadeOnTheNextWayOut)
+{
+    station.networkMode = false;
+    station.computerMode = true;
+    policy.panelChanged();
+    port.base.send(CodeLeft, {OrderSource::Keyboard, {}, {}, {}});
+    port.refusals = 1;
+    port.base.send(CodeStop, {OrderSource::Tick, {}, {}, {}});
+    port.take();
+    policy.windowClosing();
+    EXPECT_EQ(port.take(), Bytes{9});
+}
+
 class ServingPolicy : public StopPolicyTest {
 protected:
     ServingPolicy()

@@ -16,6 +16,10 @@ public:
 
     std::error_code write(std::uint8_t byte) override
     {
+        if (refusals > 0) {
+            --refusals;
+            return std::make_error_code(std::errc::io_error);
+        }
         bytes.push_back(byte);
         return {};
     }
@@ -24,5 +28,6 @@ public:
     std::vector<std::uint8_t> take();
 
     std::vector<std::uint8_t> bytes;
+    int refusals = 0; // the next writes the port refuses, as a full pipe or a pulled cable would
     BasePort base{this};
 };
