@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A client station whose server is gone: every tick's relay fails, yet the
-# operator's human-length clicks (press, 10 to 200 ms, release) on "Souris"
-# and "Deconnexion" take effect, each time. TRIALS clicks (default 10).
+# A client station whose server is gone: its first relay fails with one
+# error box; after it, the ticks' own stops fail without a box (said once in
+# the memo), so the operator is never trapped, and his human-length clicks
+# (press, 10 to 200 ms, release) on "Souris" and "Deconnexion" take effect,
+# each time. TRIALS clicks (default 10).
 BASESTATION=$1
 TRIALS=${TRIALS:-10}
 source "$(dirname "$0")/stations.sh"
@@ -12,9 +14,9 @@ await_error_box one
 
 holds=(0.01 0.05 0.1 0.15 0.2)
 worked=0
+dismiss_error_box one
 for trial in $(seq "$TRIALS"); do
   hold=${holds[$((trial % ${#holds[@]}))]}
-  dismiss_error_box one
   before=$(port_bytes "$one_PORT_FILE")
   if ((trial % 2)); then
     # "Souris" ends keyboard steering: no tick relays any more, so no box.
@@ -33,13 +35,13 @@ for trial in $(seq "$TRIALS"); do
       click one Connexion
     fi
   fi
-  # Steering is on and the relay fails again: back to the box.
-  await_error_box one
+  # Steering is on and the tick's stop fails again, without a box.
+  sleep 0.7
+  shows_no_error_box one || fail "trial $trial: the tick's own stop raised a box"
 done
 echo "relay_failure: $worked of $TRIALS held clicks took effect"
 [ "$worked" -eq "$TRIALS" ] || fail "$((TRIALS - worked)) held clicks were swallowed"
 # And the way out: disconnect, then "Quitter", both held.
-dismiss_error_box one
 hold_click one Deconnexion 0.1
 sleep 0.3
 hold_click one Quitter 0.1
