@@ -91,7 +91,11 @@ int journalFd = -1;
 
 void writeStop(PortBackend &port, StopGuard::Record &record, OrderSource source, const char *when)
 {
-    const std::error_code refused = port.write(CodeStop);
+    std::error_code refused = port.write(CodeStop);
+    // The station may have opened a device that came back after a loss;
+    // this process still holds the one it was forked with.
+    if (refused && port.lost() && port.reopen())
+        refused = port.write(CodeStop);
     if (journalFd >= 0)
         journal::appendOnce(
             journalFd, journal::PortOrder{CodeStop, {source, {}, {}, {}}, refused ? refused.message() : std::string()});
