@@ -3,6 +3,7 @@
 #include "Unit1/Form1.h"
 #include "app/StationJournal.h"
 #include "base/PortBackend.h"
+#include "safety/StopGuard.h"
 
 std::unique_ptr<PortService> servePort(PortBackend &port, std::chrono::milliseconds repeat, TForm1 &form,
                                        StationJournal *journal)
@@ -20,6 +21,8 @@ std::unique_ptr<PortService> servePort(PortBackend &port, std::chrono::milliseco
             },
         .linkChanged =
             [&form, &port, journal](const std::string &reason) {
+                if (!reason.empty())
+                    notePortLost();
                 form.showPortLost(QString::fromStdString(reason));
                 if (journal)
                     journal->record(journal::PortLink{!reason.empty(), port.description(), reason});

@@ -56,11 +56,18 @@ protected:
         return bytes;
     }
 
-    // The cable pulled out and put back: a new device behind the same name.
+    // The cable pulled out, the stable name going with the device as udev
+    // has it: a dangling link could meet another program's pseudo-terminal
+    // under the same number.
+    void unplug()
+    {
+        std::filesystem::remove(link);
+        board->unplug();
+    }
+    // And put back: a new device behind the same name.
     void replug()
     {
         board = std::make_unique<PtyPair>();
-        std::filesystem::remove(link);
         std::filesystem::create_symlink(board->slavePath(), link);
     }
 
@@ -107,7 +114,7 @@ TEST_P(PanelStateRestore, APortBackIsGivenThePanelsStateWithoutTheMove)
     ASSERT_EQ(received(1), std::string(1, '\0'));
     c.panel(*form);
     ASSERT_EQ(received(c.before.size()), c.before);
-    board->unplug();
+    unplug();
     // Moves ordered while the cable is out are refused; the loss is told
     // once, whether an order or the watch finds it.
     if (form->Button7->isEnabled())

@@ -193,7 +193,6 @@ TEST(SerialPort, AHangUpMakesThePortLostUntilItIsReopened)
         EXPECT_TRUE(port.lost());
         EXPECT_FALSE(port.lossReason().empty());
         EXPECT_EQ(port.write(9), portLostError()) << "a lost port takes nothing until it is reopened";
-        EXPECT_FALSE(port.reopen()) << "the pair is gone, and its slave with it";
         EXPECT_TRUE(port.lost());
     }
 }
@@ -206,10 +205,14 @@ TEST(SerialPort, ReopensAStableNameThatNowPointsToAnotherDevice)
     std::filesystem::create_symlink(first->slavePath(), link);
     const auto opened = openPort("serial:" + link + ",19200");
     PortBackend &port = *opened.port;
+    // As udev does, the stable name goes with the device: a dangling link
+    // could meet another program's pseudo-terminal under the same number.
+    std::filesystem::remove(link);
     first->unplug();
     ASSERT_EQ(port.write(7), portLostError());
+    EXPECT_FALSE(port.reopen()) << "nothing under the name yet";
+    EXPECT_TRUE(port.lost());
     PtyPair second;
-    std::filesystem::remove(link);
     std::filesystem::create_symlink(second.slavePath(), link);
     ASSERT_TRUE(port.reopen());
     EXPECT_FALSE(port.lost());
