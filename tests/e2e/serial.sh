@@ -26,12 +26,15 @@ expect_shape() { within 50 shape_is "$1" "$2" || fail "$1 ran '$(shape "$1")', e
 lines_of() { grep -c "$1" "$E2E_DIR/one.log" || true; }
 
 # A device of the dialout group, to a user outside it: status 2, and the fix.
-chgrp dialout "$slave" && chmod 0660 "$slave"
-status=0
-said=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$BASESTATION" --port "serial:$LINK" 2>&1) || status=$?
-[ "$status" = 2 ] || fail "nobody: status $status ($said)"
-[ "$said" = "basestation: cannot open $LINK: Permission denied; it belongs to group dialout: run sudo usermod -aG dialout nobody, then log in again" ] \
-  || fail "nobody: said '$said'"
+# Giving the device away and dropping to nobody needs root.
+if [ "$(id -u)" = 0 ]; then
+  chgrp dialout "$slave" && chmod 0660 "$slave"
+  status=0
+  said=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$BASESTATION" --port "serial:$LINK" 2>&1) || status=$?
+  [ "$status" = 2 ] || fail "nobody: status $status ($said)"
+  [ "$said" = "basestation: cannot open $LINK: Permission denied; it belongs to group dialout: run sudo usermod -aG dialout nobody, then log in again" ] \
+    || fail "nobody: said '$said'"
+fi
 # A device that is not there: the serial lines present are named.
 status=0
 said=$("$BASESTATION" --port serial:/dev/no-such-board 2>&1) || status=$?
