@@ -24,6 +24,8 @@ public:
     int fd() const { return journal_->fd(); }
     // What records every order the port is given, for the port to call.
     BaseOrderListener portOrders();
+    // A line of the station's own, beside what it hears of the port's orders.
+    void record(const journal::Entry &entry) { journal_->record(entry); }
     // Once the window exists: it records what it relays and chats, and
     // shows the journal's faults.
     void attach(TForm1 &form);

@@ -1,6 +1,7 @@
 #include "app/StationOptions.h"
 
 #include "Unit1/Layout.h"
+#include "base/DeviceAccess.h"
 #include "cli/CommandLine.h"
 #include "net/Ipv4Address.h"
 
@@ -84,8 +85,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Where orders go: auto (default), none, io:0x378, "
-                                                 "ppdev:/dev/parportN, trace:PATH, or sim[:ARGS] (the "
-                                                 "simulated base, basestation-sim ARGS)."),
+                                                 "ppdev:/dev/parportN, serial:PATH[,BAUD][,OPTION...] (a base on a "
+                                                 "serial line, 9600 baud by default; options rtscts, noreset, "
+                                                 "repeat=MS), trace:PATH, or sim[:ARGS] (the simulated base, "
+                                                 "basestation-sim ARGS)."),
                                   QStringLiteral("SPEC"), QStringLiteral("auto"));
     const QCommandLineOption listenPort(
         QStringLiteral("listen-port"),
@@ -152,9 +155,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption joystickHotplug(QStringLiteral("joystick-hotplug"),
                                              QStringLiteral("Follow pads plugged in and unplugged while the "
                                                             "station runs."));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
+                                       QStringLiteral("Print the parallel ports and serial lines present, as --port "
+                                                      "specs, one a line, and exit."));
     parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, oneDriver,
                        linkTimeout, sendTimeout, journal, joystick, gamepadMappings, enableButton, stopButton,
-                       joystickHotplug, printLayout});
+                       joystickHotplug, printLayout, listPorts});
     parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
@@ -165,6 +171,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return {std::nullopt, cli::versionText(QStringLiteral("basestation")), 0};
     if (parser.isSet(printLayout))
         return {std::nullopt, layoutCentres(), 0};
+    if (parser.isSet(listPorts))
+        return {std::nullopt, QString::fromStdString(portListText()), 0};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 

@@ -4,6 +4,7 @@
 #include "app/PortSpec.h"
 #include "app/StationJournal.h"
 #include "app/StationOptions.h"
+#include "app/StationPort.h"
 #include "app/TApplication.h"
 #include "base/BasePort.h"
 #include "cli/CommandLine.h"
@@ -79,6 +80,8 @@ int main(int argc, char **argv)
         journal->attach(form);
     basePort.setFaultListener(
         [&form](const std::string &reason) { form.showPortFault(QString::fromStdString(reason)); });
+    const std::unique_ptr<PortService> service =
+        servePort(*port.port, basePort, port.repeat, form, journal.get(), guard.get());
     form.show();
     form.activateWindow();
     const int status = app->exec();

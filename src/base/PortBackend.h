@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,20 @@ public:
     virtual std::error_code write(std::uint8_t byte) = 0;
     // One line for the window title and the logs, e.g. "ppdev:/dev/parport0".
     virtual std::string description() const = 0;
+    // Whether the device went away (a cable pulled): its orders are lost
+    // until reopen() takes it again. A port that cannot go away never is.
+    virtual bool lost() { return false; }
+    // After a loss: opens the device again; false while it is not back.
+    virtual bool reopen() { return false; }
+    // The device's name and why it went: "/dev/ttyUSB0: Input/output error".
+    virtual std::string lossReason() const { return {}; }
 };
+
+// The answer of a lost port to every order until it is reopened: the one
+// who watches the port tells the loss and the return, once each, so this
+// is no refusal to log at every order.
+const std::error_category &portLostCategory();
+std::error_code portLostError();
 
 // Thrown while opening a backend named on the command line.
 class PortOpenError : public std::runtime_error {

@@ -91,9 +91,27 @@ bool moveLatched(const StopGuard::Record &record)
 // The journal's descriptor the guard inherited; -1: none.
 int journalFd = -1;
 
+// The station may have opened the device again after a loss, while this
+// process holds the one it was forked with, or none. A station that ended
+// closes its descriptors one by one, the lifeline first, so the line's lock
+// may stay taken for a moment after the guard learns of the end.
+bool reopenAfterStation(PortBackend &port)
+{
+    constexpr int tries = 50;
+    constexpr timespec pause{0, 10'000'000};
+    for (int i = 0; i < tries; ++i) {
+        if (port.reopen())
+            return true;
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
 void writeStop(PortBackend &port, StopGuard::Record &record, OrderSource source, const char *when)
 {
-    const std::error_code refused = port.write(CodeStop);
+    std::error_code refused = port.write(CodeStop);
+    if (refused && port.lost() && reopenAfterStation(port))
+        refused = port.write(CodeStop);
     if (journalFd >= 0)
         journal::appendOnce(
             journalFd, journal::PortOrder{CodeStop, {source, {}, {}, {}}, refused ? refused.message() : std::string()});
@@ -125,6 +143,9 @@ void waitForStationEnd(int lifeline, PortBackend &port, StopGuard::Record &recor
             const ssize_t got = ::read(lifeline, &change, 1);
             if (got == 0 || (got < 0 && errno != EINTR))
                 return;
+            // A device the station lost is let go here too: a USB serial
+            // device held open keeps its name, and comes back under another.
+            port.lost();
             continue;
         }
         const std::int64_t alive = record.aliveMs;
@@ -366,8 +387,19 @@ void StopGuard::watchStandingStill(std::chrono::milliseconds limit)
 {
     record_->aliveMs = monotonicMs();
     record_->stillLimitMs = limit.count();
-    const char change = 0; // wakes the guard to read the new limit
+    wakeGuard(); // to read the new limit
+}
+
+// A byte on the lifeline: the guard wakes and looks at what changed.
+void StopGuard::wakeGuard()
+{
+    const char change = 0;
     [[maybe_unused]] const ssize_t written = ::write(lifeline_.get(), &change, 1);
+}
+
+void StopGuard::notePortLost()
+{
+    wakeGuard(); // to look at its copy of the port
 }
 
 void StopGuard::noteAlive() { record_->aliveMs = monotonicMs(); }

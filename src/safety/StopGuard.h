@@ -53,6 +53,9 @@ public:
     void watchStandingStill(std::chrono::milliseconds limit);
     // The station's heartbeat; a few times within the limit.
     void noteAlive();
+    // The station's port went away: the guard closes its copy of the device
+    // too, and opens the device again for its stop if it must write one.
+    void notePortLost();
     // Whether the guard stopped the base while the station stood still,
     // since the last call.
     bool takeStopWrittenWhileStill();
@@ -62,6 +65,7 @@ public:
 private:
     class RecordingPort;
     StopGuard(PortBackend &port, Record *record, FdHandle lifeline);
+    void wakeGuard();
 
     std::unique_ptr<RecordingPort> port_;
     Record *record_;
