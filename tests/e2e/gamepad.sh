@@ -44,6 +44,8 @@ wait_for_code "$one_PORT_FILE" 9
 title() { DISPLAY=$one_DISPLAY xdotool getwindowname "$one_WINDOW"; }
 title_says() { title | grep -qF "$1"; }
 expect_title() { within 50 title_says "$1" || fail "the title says '$(title)', not '$1'"; }
+title_lacks() { ! title_says "$1"; }
+expect_title_lacks() { within 50 title_lacks "$1" || fail "the title still says '$1': '$(title)'"; }
 # codes_since OFFSET: the codes written after the first OFFSET bytes.
 codes_since() { tail -c +$(($1 + 1)) "$one_PORT_FILE" | od -An -v -tu1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 mark() { stat -c %s "$one_PORT_FILE"; }
@@ -83,6 +85,15 @@ wait_for_code "$one_PORT_FILE" 7
 pad "button b 1" "button b 0"
 stopped() { [ "$(emergency_stops)" -eq $((before + 1)) ]; }
 within 50 stopped || fail "the stop button gave $(($(emergency_stops) - before)) emergency stops"
+# It latches as Escape does: the stick still pushed and enabled moves
+# nothing, nor after Ctrl+R, until the stick has come back.
+at=$(mark)
+sleep 0.5
+[ "$(sevens_since "$at")" = 0 ] || fail "the stop button's latch let through '$(codes_since "$at")'"
+keys one key ctrl+r
+expect_title_lacks "ARRÊT D'URGENCE"
+sleep 0.5
+[ "$(sevens_since "$at")" = 0 ] || fail "Ctrl+R restarted the held stick: '$(codes_since "$at")'"
 
 # Unplugged while pushed: stop at once, said in the title.
 pad detach
