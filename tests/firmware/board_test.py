@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""The firmware's real ELF on the simulated board, driven through its
+pseudo-terminal as a station drives it: the orders' patterns, the modes, the
+wandering, and the heartbeat's timeout. How fast a pattern follows its byte
+is measured by bench/firmware_latency.py, not asserted here.
+
+Usage: SIMBOARD=... FIRMWARE=... board_test.py [TestCase]"""
+import time
+import unittest
+
+from board import PATTERNS, STILL, Board, ms
+
+
+def beat(board, code, period, count):
+    """The station's heartbeat: `code` written `count` times, `period` seconds
+    apart on a fixed schedule; returns the moment of the last write."""
+    start = time.monotonic()
+    for i in range(count):
+        time.sleep(max(0.0, start + i * period - time.monotonic()))
+        last = board.write(code)
+    return last
+
+
+def settled(board, since, codes):
+    """The pins' changes after `since`, once the last of `codes` has been handed
+    to the board and the firmware has had the time to act on it."""
+    handed = board.wait(lambda _: board.bytes_in(since)[len(codes) - 1:], 2.0, f"the bytes {codes}")
+    # A pattern follows its byte within a few milliseconds; 50 leave room on
+    # a loaded machine. Nothing comes to wait for when an order is ignored.
+    time.sleep(max(0.0, (handed[-1].ns + 50e6 - time.monotonic_ns()) / 1e9))
+    return [s.value for s in board.pins(since)]
+
+
+class OrdersTest(unittest.TestCase):
+    def test_each_move_and_the_stop_give_their_pattern_in_one_change(self):
+        with Board() as board:
+            board.open_line()
+            board.wait_byte(1, board.write(1))
+            codes = [5, 9, 6, 9, 7, 9, 8, 9, 5, 6, 7, 8, 9]
+            start = time.monotonic_ns()
+            for code in codes:
+                before = board.write(code)
+                board.wait_pins(PATTERNS[code], before)
+            # One change per order: the four pins never pass through a mixed pattern.
+            self.assertEqual([s.value for s in board.pins(start)], [PATTERNS[c] for c in codes])
+
+    def test_the_modes_as_the_codes_define_them(self):
+        cases = [
+            ("a move before the connect does nothing", [5, 1, 6], ["0101"]),
+            ("the disconnect stops, and moves wait for the next connect", [1, 5, 4, 6, 1, 7],
+             ["1010", STILL, "0110"]),
+            ("the start and mode orders stop a commanded move", [1, 5, 0, 6, 1, 7, 2],
+             ["1010", STILL, "0101", STILL, "0110", STILL]),
+            ("the autonomous mode while disconnected stays disconnected", [3, 5, 1, 6], ["0101"]),
+            ("the wandering base ignores moves and stops, until it is commanded again", [1, 3, 7, 9, 1, 2, 8],
+             ["1010", STILL, "1001"]),
+            ("the disconnect ends the wandering", [1, 3, 4, 5], ["1010", STILL]),
+            ("a repeated move changes nothing", [1, 5, 5, 5], ["1010"]),
+            ("bytes that are no order are ignored", [1, 10, 5, 0x37, 255, 6], ["1010", "0101"]),
+        ]
+        for name, codes, changes in cases:
+            with self.subTest(name), Board() as board:
+                board.open_line()
+                start = time.monotonic_ns()
+                for code in codes:
+                    board.write(code)
+                    time.sleep(0.02)
+                self.assertEqual(settled(board, start, codes), changes)
+
+    def test_the_wandering_drives_ahead_and_turns_right_in_turn(self):
+        with Board() as board:
+            board.open_line()
+            board.write(1)
+            ahead = board.wait_pins("1010", board.write(3))
+            turn = board.wait_pins("1001", ahead.ns, 4.0)
+            again = board.wait_pins("1010", turn.ns, 4.0)
+            self.assertAlmostEqual(ms(turn.ns - ahead.ns), 2000, delta=100)
+            self.assertAlmostEqual(ms(again.ns - turn.ns), 500, delta=100)
+
+
+class HeartbeatTest(unittest.TestCase):
+    def test_the_heartbeat_keeps_a_move_and_its_silence_stops_it(self):
+        for period in (0.02, 0.1, 1.0):
+            with self.subTest(period=period), Board() as board:
+                board.open_line()
+                board.write(1)
+                beat(board, 9, period, 4)
+                moving = board.wait_pins("1010", board.write(5))
+                last = beat(board, 5, period, max(3, int(1.0 / period)))
+                stop = board.wait_pins(STILL, moving.ns, 3 * period + 1.0)
+                silence = ms(stop.ns - last)
+                self.assertGreater(silence, 0, f"the base stopped {-silence:.1f} ms before the heartbeat ended")
+                # One late repeat is forgiven; three periods of silence are not.
+                self.assertGreaterEqual(silence, 2 * period * 1000)
+                self.assertLessEqual(silence, 3 * period * 1000 + 20,
+                                     f"the base stopped {silence:.1f} ms after the last byte, period {period} s")
+
+    def test_an_order_that_came_once_under_a_heartbeat_times_out_then_is_obeyed_again(self):
+        with Board() as board:
+            board.open_line()
+            board.write(1)
+            beat(board, 9, 0.1, 4)
+            before = board.write(7)
+            board.wait_pins("0110", before)
+            stop = board.wait_pins(STILL, before, 1.0)
+            self.assertLessEqual(ms(stop.ns - before), 320)
+            board.wait_pins("0110", board.write(7))
+
+    def test_without_a_heartbeat_an_order_stays_latched(self):
+        # One click, two and three clicks of the same button: no heartbeat.
+        cases = [[1, 5], [1, 5, 5], [1, 5, 5, 5]]
+        boards = [Board().open_line() for _ in cases]
+        try:
+            for board, codes in zip(boards, cases):
+                for code in codes:
+                    board.write(code)
+                    time.sleep(0.3)
+            for board in boards:
+                board.wait_pins("1010", 0)
+            # Longer than the longest timeout a heartbeat could arm: 2.5 x 1.25 s.
+            time.sleep(3.5)
+            for board, codes in zip(boards, cases):
+                self.assertEqual(board.pattern(), "1010", f"{codes} stopped: {board.stamps}")
+        finally:
+            for board in boards:
+                board.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
