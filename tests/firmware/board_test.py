@@ -52,7 +52,7 @@ class OrdersTest(unittest.TestCase):
             ("the start and mode orders stop a commanded move", [1, 5, 0, 6, 1, 7, 2],
              ["1010", STILL, "0101", STILL, "0110", STILL]),
             ("the autonomous mode while disconnected stays disconnected", [3, 5, 1, 6], ["0101"]),
-            ("the wandering base ignores moves and stops, until it is commanded again", [1, 3, 7, 9, 1, 2, 8],
+            ("the wandering base ignores moves and stops, until it is commanded again", [1, 3, 7, 9, 1, 8, 2, 8],
              ["1010", STILL, "1001"]),
             ("the disconnect ends the wandering", [1, 3, 4, 5], ["1010", STILL]),
             ("a repeated move changes nothing", [1, 5, 5, 5], ["1010"]),
