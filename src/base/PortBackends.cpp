@@ -1,5 +1,6 @@
 #include "base/PortBackends.h"
 
+#include "base/DeviceAccess.h"
 #include "posix/ByteWrite.h"
 
 #include <cerrno>
@@ -17,6 +18,12 @@
 #include <unistd.h>
 
 namespace {
+
+class PortLostCategory final : public std::error_category {
+public:
+    const char *name() const noexcept override { return "port lost"; }
+    std::string message(int) const override { return "the device went away"; }
+};
 
 std::string withReason(const std::string &what, int error) { return what + ": " + std::strerror(error); }
 
@@ -55,6 +62,14 @@ bool isFifo(const std::string &path)
 
 } // namespace
 
+const std::error_category &portLostCategory()
+{
+    static const PortLostCategory category;
+    return category;
+}
+
+std::error_code portLostError() { return {1, portLostCategory()}; }
+
 IoPort::IoPort(unsigned address) : address_(address)
 {
     if (ioperm(address_, 1, 1) != 0) {
@@ -79,7 +94,7 @@ std::string IoPort::description() const
 PpdevPort::PpdevPort(const std::string &device) : device_(device), fd_(::open(device_.c_str(), O_RDWR | O_CLOEXEC))
 {
     if (!fd_.isOpen())
-        throw PortOpenError(withReason("cannot open " + device_, errno));
+        throw PortOpenError(openFailureText(device_, errno, DeviceKind::Parallel));
     if (ioctl(fd_.get(), PPCLAIM) != 0) {
         const int error = errno;
         fd_.reset();

@@ -1,5 +1,6 @@
 #include "base/PortFaultLog.h"
 
+#include "base/PortBackend.h"
 #include "posix/LogLine.h"
 
 #include <cinttypes>
@@ -11,7 +12,7 @@ bool PortFaultLog::note(std::error_code outcome, Clock::time_point now)
 {
     const bool changed = outcome != lastOutcome_;
     lastOutcome_ = outcome;
-    if (outcome) {
+    if (refusing()) {
         ++lostSinceLine_;
         ++lostInAll_;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/PortBackend.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,8 @@
 
 // Tells the log when a port refuses orders and how many were lost, in one
 // line at the first refusal and then at most one line per quiet period, so a
-// port that refuses at every frame does not bury the rest of the log.
+// port that refuses at every frame does not bury the rest of the log. A port
+// that went away is not told here (see portLostError).
 class PortFaultLog {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,7 +29,8 @@ public:
 
 private:
     bool hasNews() const { return lostSinceLine_ > 0 || refusing() != saidRefusing_; }
-    bool refusing() const { return bool(lastOutcome_); }
+    // A lost port's orders are no refusal: its watcher tells the loss once.
+    bool refusing() const { return lastOutcome_ && lastOutcome_.category() != portLostCategory(); }
     void writeLine(Clock::time_point now);
 
     std::string portName_;

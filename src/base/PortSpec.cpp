@@ -1,5 +1,6 @@
 #include "base/PortBackend.h"
 #include "base/PortBackends.h"
+#include "base/SerialPort.h"
 #include "sim/SimPort.h"
 
 #include <charconv>
@@ -51,12 +52,19 @@ PortOpenResult openPort(const std::string &spec)
         return {std::make_unique<IoPort>(parseIoAddress(valueAfter(spec, "io:"))), {}};
     if (startsWith(spec, "ppdev:"))
         return {std::make_unique<PpdevPort>(valueAfter(spec, "ppdev:")), {}};
+    if (startsWith(spec, "serial:")) {
+        SerialSettings settings = parseSerialSpec(spec.substr(std::string("serial:").size()));
+        const auto repeat = settings.repeat.value_or(std::chrono::milliseconds(0));
+        return {std::make_unique<SerialPort>(std::move(settings)), {}, repeat};
+    }
     if (startsWith(spec, "trace:"))
         return {std::make_unique<TracePort>(valueAfter(spec, "trace:")), {}};
     if (spec == "sim")
         return {std::make_unique<SimPort>(std::string()), {}};
     if (startsWith(spec, "sim:"))
         return {std::make_unique<SimPort>(spec.substr(std::string("sim:").size())), {}};
-    throw PortOpenError("unknown port spec \"" + spec
-                        + "\" (expected auto, none, io:0x378, ppdev:/dev/parportN, trace:PATH or sim[:ARGS])");
+    throw PortOpenError(
+        "unknown port spec \"" + spec
+        + "\" (expected auto, none, io:0x378, ppdev:/dev/parportN, serial:PATH[,BAUD][,OPTION...], trace:PATH or "
+          "sim[:ARGS])");
 }
