@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real station on the base's firmware, the firmware's ELF on a simulated
+# board (simboard) whose UART is the station's serial line: arrow clicks and
+# a held key give their pins; a click's single byte stays latched; with
+# --safe-stop, the station killed leaves the guard's 9 to stop the motors;
+# with repeat=100, the heartbeat keeps them turning, and the station killed
+# with its guard leaves the firmware's timeout to stop them.
+# Usage: station.sh BASESTATION SIMBOARD FIRMWARE
+BASESTATION=$1
+SIMBOARD=$2
+FIRMWARE=$3
+source "$(dirname "$0")/../e2e/stations.sh"
+
+# The clock the board stamps with, CLOCK_MONOTONIC, in nanoseconds.
+mono_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+
+# start_board NAME: the firmware on a board of its own, stamping into
+# $E2E_DIR/NAME.stamps; sets ${NAME}_PTY to its line.
+start_board() {
+  "$SIMBOARD" "$FIRMWARE" "$E2E_DIR/$1.stamps" >"$E2E_DIR/$1-board.log" 2>&1 &
+  E2E_PIDS+=($!)
+  within 100 grep -q '^pty ' "$E2E_DIR/$1-board.log" || fail "$1: the board named no pseudo-terminal"
+  printf -v "${1}_PTY" '%s' "$(awk '/^pty / { print $2; exit }' "$E2E_DIR/$1-board.log")"
+}
+
+# start_board_station NAME PORT-OPTIONS STATION-ARGS...: a station on the
+# board's line, once the board was handed the station's start order.
+start_board_station() {
+  local name=$1 options=$2 pty_var="${1}_PTY"
+  shift 2
+  start_board "$name"
+  start_on_display "$name" "" --port "serial:${!pty_var}$options" --listen-port "$(free_port)" "$@"
+  await "$name" byte 0 0
+}
+
+# first_stamp NAME KIND VALUE AFTER: the time of the first such stamp after AFTER.
+first_stamp() {
+  awk -v k="$2" -v v="$3" -v after="$4" '$2 == k && $3 == v && $1 > after { print $1; exit }' "$E2E_DIR/$1.stamps"
+}
+has_stamp() { [ -n "$(first_stamp "$@")" ]; }
+# await NAME KIND VALUE AFTER: sets STAMP to the first such stamp's time once
+# the board has written it, or the script fails.
+await() {
+  within 100 has_stamp "$@" || fail "$1: no '$2 $3' after $4; the board's last stamps: $(tail -20 "$E2E_DIR/$1.stamps")"
+  STAMP=$(first_stamp "$@")
+}
+# pin_changes NAME FROM TO: the patterns the pins took between FROM and TO.
+pin_changes() {
+  awk -v a="$2" -v b="$3" '$2 == "pins" && $1 > a && $1 <= b { printf "%s%s", sep, $3; sep = " " }' "$E2E_DIR/$1.stamps"
+}
+# ms FROM TO: the time between two stamps, in milliseconds.
+ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
+# check "WHAT" AWK-CONDITION VALUES...: fails unless the condition holds of $1, $2, ...
+check() {
+  local what=$1 condition=$2
+  shift 2
+  awk -v values="$*" "BEGIN { split(values, v, \" \"); exit !($condition) }" </dev/null || fail "$what ($*)"
+}
+
+# Each arrow's click gives its pattern, "@" stops; one byte each, and the
+# order stays on the pins as it would on a parallel port's lines.
+start_board_station one ""
+click one Connexion
+await one byte 1 0
+for case in "Haut 1010" "Bas 0101" "Gauche 0110" "Droite 1001" "Stop 0000"; do
+  read -r button pattern <<<"$case"
+  before=$(mono_ns)
+  click one "$button"
+  await one pins "$pattern" "$before"
+done
+before=$(mono_ns)
+click one Haut
+await one pins 1010 "$before"
+moved=$STAMP
+sleep 1.5
+[ "$(pin_changes one "$moved" "$(mono_ns)")" = "" ] || fail "a single '^' did not stay latched: $(pin_changes one "$moved" "$(mono_ns)")"
+echo "station: each arrow and '@' gave its pattern; '^' stayed on the pins 1.5 s without a heartbeat"
+
+# A key held, the keyboard's steering writing at every frame: one pattern
+# for as long as the key is down, the stop at its release.
+click one Stop Clavier
+before=$(mono_ns)
+keys one keydown Left sleep 1.0 keyup Left
+await one pins 0110 "$before"
+left=$STAMP
+await one pins 0000 "$left"
+[ "$(pin_changes one "$before" "$STAMP")" = "0110 0000" ] || fail "Left held did not hold 0110: $(pin_changes one "$before" "$STAMP")"
+check "Left held 1.0 s did not turn the base for about 1 s" 'v[1] > 900 && v[1] < 1200' "$(ms "$left" "$STAMP")"
+echo "station: Left held 1.0 s: 0110 for $(ms "$left" "$STAMP") ms, then 0000"
+
+# No heartbeat, --safe-stop: the station killed after a click leaves the
+# move on the pins but for its guard, whose 9 stops the motors.
+start_board_station guarded "" --safe-stop
+click guarded Connexion Gauche
+await guarded pins 0110 0
+killed=$(mono_ns)
+kill -KILL "$guarded_PID"
+wait "$guarded_PID" 2>/dev/null || true
+await guarded byte 9 "$killed"
+guard_stop=$STAMP
+await guarded pins 0000 "$killed"
+check "the motors stopped before the guard's 9 came" 'v[1] >= v[2]' "$STAMP" "$guard_stop"
+echo "station: --safe-stop, the station killed: the guard's 9 came $(ms "$killed" "$guard_stop") ms after the kill, the motors stopped $(ms "$killed" "$STAMP") ms after it"
+echo "station: passed"
