@@ -6,6 +6,7 @@
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>
+#include <avr/wdt.h>
 #include <util/atomic.h>
 #include <util/setbaud.h>
 
@@ -91,6 +92,10 @@ static void idle(void)
 
 int main(void)
 {
+    // A firmware that hangs is reset by the watchdog, which leaves the pins
+    // as inputs: the bridge's pull-downs (see README.md) hold the motors still.
+    MCUSR = 0;
+    wdt_enable(WDTO_250MS);
     PORTD &= ~bridgeMask;
     DDRD |= bridgeMask;
     set_sleep_mode(SLEEP_MODE_IDLE);
@@ -107,6 +112,7 @@ int main(void)
         baseTick(&base, now());
         // One write: the four inputs change together, never through a mixed pattern.
         PORTD = (PORTD & ~bridgeMask) | (uint8_t)(base.pins << bridgeShift);
+        wdt_reset();
         idle();
     }
 }

@@ -4,9 +4,12 @@
 // output ("pty /dev/pts/N"), and stamps on the stamp file, one line each:
 //   NS pins ABCD   the bridge's inputs IN1..IN4 (PD4..PD7) changed to A B C D
 //   NS byte N      the UART was handed byte N from the line
+//   NS stall US    the host held the simulation up for US microseconds,
+//                  during which the board stood still (see pace)
 // NS is CLOCK_MONOTONIC in nanoseconds, the clock every process shares, so a
 // test can set a stamp beside the moment it wrote a byte. SIGTERM or SIGINT
-// ends the run; the largest lag behind the wall clock goes to standard error.
+// ends the run; how long the host held the simulation up goes to standard
+// error.
 
 extern "C" {
 #include <avr_ioport.h>
@@ -42,11 +45,16 @@ constexpr int bridgeShift = 4; // IN1..IN4 on PD4..PD7
 // How far the simulated clock may run ahead of the wall before it waits, and
 // how long a byte from the line waits at most to enter the UART.
 constexpr std::uint32_t paceMicroseconds = 50;
+// A host late by this much has stalled the board (see pace).
+constexpr std::int64_t stallNs = 1'000'000;
 
 std::atomic<bool> stopAsked{false};
 int stampFd = -1;
-timespec wallStart{};
-std::int64_t largestLagNs = 0;
+// The wall clock's moment of the simulation's cycle 0, moved on by every
+// stall of the host (see pace).
+std::int64_t wallStartNs = 0;
+std::int64_t largestStallNs = 0;
+std::int64_t stalledNs = 0;
 int lastPins = -1;
 
 std::int64_t nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -63,16 +71,39 @@ std::int64_t simulatedNs(avr_cycle_count_t cycle)
     return std::int64_t(cycle / clockHz) * 1'000'000'000 + std::int64_t(cycle % clockHz) * 1'000'000'000 / clockHz;
 }
 
-// Holds the simulation back until the wall clock reaches `cycle`; a host too
-// slow to keep up shows as lag.
+void stamp(const char *what, const char *value)
+{
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%lld %s %s\n", (long long)monotonicNs(), what, value);
+    if (write(stampFd, line, size_t(length)) != length)
+        std::perror("simboard: stamp file");
+}
+
+// The board stood still for `ns`: a test's timings count it out.
+void stampStall(std::int64_t ns)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", (long long)(ns / 1000));
+    stamp("stall", text);
+}
+
+// Holds the simulation back until the wall clock reaches `cycle`. A host
+// that was late by less than a stall only delays a few steps, which run on at
+// once. After a stall the board has stood still for that time, as if frozen:
+// it does not race to catch up, which would squeeze the time between the
+// bytes that came meanwhile and make silences that the line never had.
 void pace(avr_cycle_count_t cycle)
 {
-    const std::int64_t due = nanoseconds(wallStart) + simulatedNs(cycle);
-    const std::int64_t lag = monotonicNs() - due;
-    if (lag >= 0) {
-        largestLagNs = std::max(largestLagNs, lag);
-        return;
+    const std::int64_t due = wallStartNs + simulatedNs(cycle);
+    const std::int64_t late = monotonicNs() - due;
+    if (late >= stallNs) {
+        wallStartNs += late;
+        stalledNs += late;
+        largestStallNs = std::max(largestStallNs, late);
+        stampStall(late);
     }
+    if (late >= 0)
+        return;
     const timespec until{time_t(due / 1'000'000'000), long(due % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !stopAsked)
         ;
@@ -88,14 +119,6 @@ avr_cycle_count_t paceTimer(avr_t *avr, avr_cycle_count_t when, void *line)
 
 // A sleeping core skips to its next timer at once; the wall clock must get there too.
 void paceSleep(avr_t *avr, avr_cycle_count_t howLong) { pace(avr->cycle + howLong); }
-
-void stamp(const char *what, const char *value)
-{
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "%lld %s %s\n", (long long)monotonicNs(), what, value);
-    if (write(stampFd, line, size_t(length)) != length)
-        std::perror("simboard: stamp file");
-}
 
 void stampPins(std::uint32_t port)
 {
@@ -163,7 +186,7 @@ int main(int argc, char **argv)
     std::printf("pty %s\n", line.pty.slavename);
     std::fflush(stdout);
 
-    clock_gettime(CLOCK_MONOTONIC, &wallStart);
+    wallStartNs = monotonicNs();
     avr_cycle_timer_register_usec(avr, paceMicroseconds, paceTimer, &line);
     int state = cpu_Running;
     while (!stopAsked && state != cpu_Done && state != cpu_Crashed)
@@ -173,6 +196,7 @@ int main(int argc, char **argv)
     avr_terminate(avr);
     std::free(avr);
     std::free(firmware.flash);
-    std::fprintf(stderr, "simboard: largest lag behind the wall clock %.3f ms\n", double(largestLagNs) / 1e6);
+    std::fprintf(stderr, "simboard: held up by the host for %.3f ms in all, %.3f ms at most\n", double(stalledNs) / 1e6,
+                 double(largestStallNs) / 1e6);
     return state == cpu_Crashed ? 1 : 0;
 }

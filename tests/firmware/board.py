@@ -12,6 +12,8 @@ import tty
 
 PATTERNS = {5: "1010", 6: "0101", 7: "0110", 8: "1001", 9: "0000"}
 STILL = "0000"
+# One byte's time on the line at 9600 baud, 8N1: ten bits, and a little.
+BYTE_NS = 1_100_000
 
 
 class Stamp:
@@ -112,6 +114,24 @@ class Board:
     def wait_byte(self, code, since, seconds=2.0):
         return self.wait(lambda _: next((s for s in self.bytes_in(since) if s.value == str(code)), None),
                          seconds, f"byte {code} after {ms(since):.3f} ms")
+
+    def heartbeat(self, before):
+        """What the firmware heard before `before`: the time of the last byte
+        handed to it, and the heartbeat's period in ms as the README defines
+        it (the longest of the last three gaps between equal bytes, at least
+        20 ms). Taken from the board's stamps, not from the writer's clock:
+        on a loaded machine the writer may stall, and the firmware rightly
+        hears the silence."""
+        # A byte handed less than its time on the line before `before` was
+        # still on its way into the UART: the firmware had not heard it yet.
+        handed = [s for s in self.bytes_in() if s.ns < before - BYTE_NS]
+        gaps = [ms(b.ns - a.ns) for a, b in zip(handed, handed[1:]) if a.value == b.value]
+        return handed[-1].ns, max([20.0] + gaps[-3:])
+
+    def stalled(self, since, until):
+        """How many ms the host held the board up between two moments: its
+        clock stood still meanwhile, so its timings came that much later."""
+        return sum(int(s.value) / 1000 for s in self.read() if s.kind == "stall" and since < s.ns <= until)
 
     def pattern(self):
         """The pins as they stand now."""

@@ -79,6 +79,17 @@ class OrdersTest(unittest.TestCase):
 
 
 class HeartbeatTest(unittest.TestCase):
+    def assertStopsAfterSilence(self, board, stop):
+        """The stop came after two to three periods with no byte, as the board heard them."""
+        last, period = board.heartbeat(stop.ns)
+        stalled = board.stalled(last, stop.ns)
+        silence = ms(stop.ns - last) - stalled
+        said = f"{silence:.1f} ms after the last byte on the board's clock ({stalled:.1f} ms of stalls), period {period:.1f} ms"
+        # One late repeat is forgiven; three periods of silence are not.
+        self.assertGreaterEqual(silence, 2 * period, f"stopped too soon: {said}")
+        self.assertLessEqual(silence, 3 * period + 10, f"stopped too late: {said}")
+        return said
+
     def test_the_heartbeat_keeps_a_move_and_its_silence_stops_it(self):
         for period in (0.02, 0.1, 1.0):
             with self.subTest(period=period), Board() as board:
@@ -87,13 +98,9 @@ class HeartbeatTest(unittest.TestCase):
                 beat(board, 9, period, 4)
                 moving = board.wait_pins("1010", board.write(5))
                 last = beat(board, 5, period, max(3, int(1.0 / period)))
-                stop = board.wait_pins(STILL, moving.ns, 3 * period + 1.0)
-                silence = ms(stop.ns - last)
-                self.assertGreater(silence, 0, f"the base stopped {-silence:.1f} ms before the heartbeat ended")
-                # One late repeat is forgiven; three periods of silence are not.
-                self.assertGreaterEqual(silence, 2 * period * 1000)
-                self.assertLessEqual(silence, 3 * period * 1000 + 20,
-                                     f"the base stopped {silence:.1f} ms after the last byte, period {period} s")
+                stop = board.wait_pins(STILL, moving.ns, 3 * period + 2.0)
+                said = self.assertStopsAfterSilence(board, stop)
+                print(f"heartbeat {period * 1000:.0f} ms: stopped {said}; {ms(stop.ns - last):.1f} ms after the last write")
 
     def test_an_order_that_came_once_under_a_heartbeat_times_out_then_is_obeyed_again(self):
         with Board() as board:
@@ -102,8 +109,7 @@ class HeartbeatTest(unittest.TestCase):
             beat(board, 9, 0.1, 4)
             before = board.write(7)
             board.wait_pins("0110", before)
-            stop = board.wait_pins(STILL, before, 1.0)
-            self.assertLessEqual(ms(stop.ns - before), 320)
+            self.assertStopsAfterSilence(board, board.wait_pins(STILL, before, 2.0))
             board.wait_pins("0110", board.write(7))
 
     def test_without_a_heartbeat_an_order_stays_latched(self):
