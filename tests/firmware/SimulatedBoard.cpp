@@ -2,14 +2,14 @@
 // ELF on a simulated ATmega328P at 16 MHz, joins the board's UART to a
 // pseudo-terminal (simavr's uart_pty part) whose slave it names on standard
 // output ("pty /dev/pts/N"), and stamps on the stamp file, one line each:
-//   NS pins ABCD   the bridge's inputs IN1..IN4 (PD4..PD7) changed to A B C D
-//   NS byte N      the UART was handed byte N from the line
-//   NS stall US    the host held the simulation up for US microseconds,
-//                  during which the board stood still (see pace)
+//   NS US pins ABCD   the bridge's inputs IN1..IN4 (PD4..PD7) changed to A B C D
+//   NS US byte N      the UART was handed byte N from the line
 // NS is CLOCK_MONOTONIC in nanoseconds, the clock every process shares, so a
-// test can set a stamp beside the moment it wrote a byte. SIGTERM or SIGINT
-// ends the run; how long the host held the simulation up goes to standard
-// error.
+// test can set a stamp beside the moment it wrote a byte; US is the board's
+// own clock, microseconds since its power-on, which stands still while the
+// host holds the simulation up (see pace): the firmware's timings are exact
+// on it. SIGTERM or SIGINT ends the run; how long the host held the
+// simulation up goes to standard error.
 
 extern "C" {
 #include <avr_ioport.h>
@@ -50,6 +50,7 @@ constexpr std::int64_t stallNs = 1'000'000;
 
 std::atomic<bool> stopAsked{false};
 int stampFd = -1;
+avr_t *board = nullptr; // its clock for the stamps
 // The wall clock's moment of the simulation's cycle 0, moved on by every
 // stall of the host (see pace).
 std::int64_t wallStartNs = 0;
@@ -73,18 +74,12 @@ std::int64_t simulatedNs(avr_cycle_count_t cycle)
 
 void stamp(const char *what, const char *value)
 {
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "%lld %s %s\n", (long long)monotonicNs(), what, value);
+    const avr_cycle_count_t cycle = board ? board->cycle : 0;
+    char line[80];
+    const int length = std::snprintf(line, sizeof line, "%lld %lld %s %s\n", (long long)monotonicNs(),
+                                     (long long)(simulatedNs(cycle) / 1000), what, value);
     if (write(stampFd, line, size_t(length)) != length)
         std::perror("simboard: stamp file");
-}
-
-// The board stood still for `ns`: a test's timings count it out.
-void stampStall(std::int64_t ns)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", (long long)(ns / 1000));
-    stamp("stall", text);
 }
 
 // Holds the simulation back until the wall clock reaches `cycle`. A host
@@ -100,7 +95,6 @@ void pace(avr_cycle_count_t cycle)
         wallStartNs += late;
         stalledNs += late;
         largestStallNs = std::max(largestStallNs, late);
-        stampStall(late);
     }
     if (late >= 0)
         return;
@@ -169,6 +163,7 @@ int main(int argc, char **argv)
     firmware.frequency = clockHz;
     avr_load_firmware(avr, &firmware);
     avr->sleep = paceSleep;
+    board = avr;
 
     static uart_pty_t line; // its thread runs until the process ends, past main
     uart_pty_init(avr, &line);

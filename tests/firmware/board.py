@@ -13,16 +13,20 @@ import tty
 PATTERNS = {5: "1010", 6: "0101", 7: "0110", 8: "1001", 9: "0000"}
 STILL = "0000"
 # One byte's time on the line at 9600 baud, 8N1: ten bits, and a little.
-BYTE_NS = 1_100_000
+BYTE_MS = 1.1
 
 
 class Stamp:
+    """ns: CLOCK_MONOTONIC; board_ms: the board's own clock, which stands
+    still while the host holds the simulation up."""
+
     def __init__(self, line):
-        ns, self.kind, self.value = line.split()
+        ns, us, self.kind, self.value = line.split()
         self.ns = int(ns)
+        self.board_ms = int(us) / 1000
 
     def __repr__(self):
-        return f"{self.ns / 1e6:.3f} ms {self.kind} {self.value}"
+        return f"{self.ns / 1e6:.3f} ms (board {self.board_ms:.3f} ms) {self.kind} {self.value}"
 
 
 def ms(ns):
@@ -115,23 +119,15 @@ class Board:
         return self.wait(lambda _: next((s for s in self.bytes_in(since) if s.value == str(code)), None),
                          seconds, f"byte {code} after {ms(since):.3f} ms")
 
-    def heartbeat(self, before):
-        """What the firmware heard before `before`: the time of the last byte
-        handed to it, and the heartbeat's period in ms as the README defines
-        it (the longest of the last three gaps between equal bytes, at least
-        20 ms). Taken from the board's stamps, not from the writer's clock:
-        on a loaded machine the writer may stall, and the firmware rightly
-        hears the silence."""
-        # A byte handed less than its time on the line before `before` was
-        # still on its way into the UART: the firmware had not heard it yet.
-        handed = [s for s in self.bytes_in() if s.ns < before - BYTE_NS]
-        gaps = [ms(b.ns - a.ns) for a, b in zip(handed, handed[1:]) if a.value == b.value]
-        return handed[-1].ns, max([20.0] + gaps[-3:])
-
-    def stalled(self, since, until):
-        """How many ms the host held the board up between two moments: its
-        clock stood still meanwhile, so its timings came that much later."""
-        return sum(int(s.value) / 1000 for s in self.read() if s.kind == "stall" and since < s.ns <= until)
+    def heartbeat(self, stamp):
+        """What the firmware had heard by `stamp`, on the board's clock: the
+        last byte handed to it, and the heartbeat's period in ms as the
+        README defines it (the longest of the last three gaps between equal
+        bytes, at least 20 ms). A byte handed less than its time on the line
+        before was still on its way into the UART."""
+        handed = [s for s in self.bytes_in() if s.board_ms < stamp.board_ms - BYTE_MS]
+        gaps = [b.board_ms - a.board_ms for a, b in zip(handed, handed[1:]) if a.value == b.value]
+        return handed[-1], max([20.0] + gaps[-3:])
 
     def pattern(self):
         """The pins as they stand now."""

@@ -21,13 +21,17 @@ def beat(board, code, period, count):
     return last
 
 
-def settled(board, since, codes):
-    """The pins' changes after `since`, once the last of `codes` has been handed
-    to the board and the firmware has had the time to act on it."""
-    handed = board.wait(lambda _: board.bytes_in(since)[len(codes) - 1:], 2.0, f"the bytes {codes}")
-    # A pattern follows its byte within a few milliseconds; 50 leave room on
-    # a loaded machine. Nothing comes to wait for when an order is ignored.
-    time.sleep(max(0.0, (handed[-1].ns + 50e6 - time.monotonic_ns()) / 1e9))
+def changes_after(board, since, codes, expected):
+    """Writes `codes` 20 ms apart and returns the pins' changes after `since`
+    once as many as expected have come (or 2 s have gone by), and 20 ms more
+    for any that should not follow."""
+    for code in codes:
+        board.write(code)
+        time.sleep(0.02)
+    deadline = time.monotonic() + 2.0
+    while len(board.pins(since)) < len(expected) and time.monotonic() < deadline:
+        time.sleep(0.005)
+    time.sleep(0.02)
     return [s.value for s in board.pins(since)]
 
 
@@ -54,18 +58,14 @@ class OrdersTest(unittest.TestCase):
             ("the autonomous mode while disconnected stays disconnected", [3, 5, 1, 6], ["0101"]),
             ("the wandering base ignores moves and stops, until it is commanded again", [1, 3, 7, 9, 1, 8, 2, 8],
              ["1010", STILL, "1001"]),
-            ("the disconnect ends the wandering", [1, 3, 4, 5], ["1010", STILL]),
-            ("a repeated move changes nothing", [1, 5, 5, 5], ["1010"]),
+            ("the disconnect ends the wandering", [1, 3, 4, 5, 1, 6], ["1010", STILL, "0101"]),
+            ("a repeated move changes nothing", [1, 5, 5, 5, 6], ["1010", "0101"]),
             ("bytes that are no order are ignored", [1, 10, 5, 0x37, 255, 6], ["1010", "0101"]),
         ]
         for name, codes, changes in cases:
             with self.subTest(name), Board() as board:
                 board.open_line()
-                start = time.monotonic_ns()
-                for code in codes:
-                    board.write(code)
-                    time.sleep(0.02)
-                self.assertEqual(settled(board, start, codes), changes)
+                self.assertEqual(changes_after(board, time.monotonic_ns(), codes, changes), changes)
 
     def test_the_wandering_drives_ahead_and_turns_right_in_turn(self):
         with Board() as board:
@@ -74,20 +74,20 @@ class OrdersTest(unittest.TestCase):
             ahead = board.wait_pins("1010", board.write(3))
             turn = board.wait_pins("1001", ahead.ns, 4.0)
             again = board.wait_pins("1010", turn.ns, 4.0)
-            self.assertAlmostEqual(ms(turn.ns - ahead.ns), 2000, delta=100)
-            self.assertAlmostEqual(ms(again.ns - turn.ns), 500, delta=100)
+            # On the board's clock, its 1 ms tick apart.
+            self.assertAlmostEqual(turn.board_ms - ahead.board_ms, 2000, delta=2)
+            self.assertAlmostEqual(again.board_ms - turn.board_ms, 500, delta=2)
 
 
 class HeartbeatTest(unittest.TestCase):
     def assertStopsAfterSilence(self, board, stop):
-        """The stop came after two to three periods with no byte, as the board heard them."""
-        last, period = board.heartbeat(stop.ns)
-        stalled = board.stalled(last, stop.ns)
-        silence = ms(stop.ns - last) - stalled
-        said = f"{silence:.1f} ms after the last byte on the board's clock ({stalled:.1f} ms of stalls), period {period:.1f} ms"
+        """The stop came two to three periods after the last byte, on the board's clock."""
+        last, period = board.heartbeat(stop)
+        silence = stop.board_ms - last.board_ms
+        said = f"{silence:.1f} ms after the last byte on the board's clock, period {period:.1f} ms"
         # One late repeat is forgiven; three periods of silence are not.
         self.assertGreaterEqual(silence, 2 * period, f"stopped too soon: {said}")
-        self.assertLessEqual(silence, 3 * period + 10, f"stopped too late: {said}")
+        self.assertLessEqual(silence, 3 * period, f"stopped too late: {said}")
         return said
 
     def test_the_heartbeat_keeps_a_move_and_its_silence_stops_it(self):

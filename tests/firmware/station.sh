@@ -35,7 +35,7 @@ start_board_station() {
 
 # first_stamp NAME KIND VALUE AFTER: the time of the first such stamp after AFTER.
 first_stamp() {
-  awk -v k="$2" -v v="$3" -v after="$4" '$2 == k && $3 == v && $1 > after { print $1; exit }' "$E2E_DIR/$1.stamps"
+  awk -v k="$2" -v v="$3" -v after="$4" '$3 == k && $4 == v && $1 > after { print $1; exit }' "$E2E_DIR/$1.stamps"
 }
 has_stamp() { [ -n "$(first_stamp "$@")" ]; }
 # await NAME KIND VALUE AFTER: sets STAMP to the first such stamp's time once
@@ -46,7 +46,7 @@ await() {
 }
 # pin_changes NAME FROM TO: the patterns the pins took between FROM and TO.
 pin_changes() {
-  awk -v a="$2" -v b="$3" '$2 == "pins" && $1 > a && $1 <= b { printf "%s%s", sep, $3; sep = " " }' "$E2E_DIR/$1.stamps"
+  awk -v a="$2" -v b="$3" '$3 == "pins" && $1 > a && $1 <= b { printf "%s%s", sep, $4; sep = " " }' "$E2E_DIR/$1.stamps"
 }
 # ms FROM TO: the time between two stamps, in milliseconds.
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
