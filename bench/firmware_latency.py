@@ -5,10 +5,11 @@ Runs the base's firmware (its real ELF) on simboard in real time, connects,
 and writes ROUNDS orders cycling through 5, 6, 7, 8 and 9, so that each
 changes the pattern, 10 to 30 ms apart as a station's frames write them.
 Each round's time is from just before write(2) on the pseudo-terminal to the
-stamp simboard put on the pins' change: the byte's own time on the line at
-9600 baud (1.04 ms), simavr's part that hands it to the UART, and the
-firmware. Prints the median and the largest, and how far the simulation ever
-lagged behind the wall clock.
+stamp simboard put on the pins' change: the pseudo-terminal and simavr's part
+that hand the byte to the UART, the byte's own time on the line at 9600 baud
+(1.04 ms), and the firmware. Prints the median and the largest of the whole,
+of its two parts (the second on the board's clock, which the host's stalls
+do not lengthen), and how long the host held the simulation up.
 
 Usage: bench/firmware_latency.py [ROUNDS]   (after ./dev test or ./dev bench)
 """
@@ -28,17 +29,28 @@ from board import PATTERNS, Board, ms  # noqa: E402
 
 rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 cycle = [5, 6, 7, 8, 9]
-times = []
+total, line, firmware = [], [], []
 board = Board().open_line()
 try:
     board.wait_byte(1, board.write(1))
     for i in range(rounds):
         code = cycle[i % len(cycle)]
         before = board.write(code)
-        times.append(ms(board.wait_pins(PATTERNS[code], before).ns - before))
+        handed = board.wait_byte(code, before)
+        pins = board.wait_pins(PATTERNS[code], before)
+        total.append(ms(pins.ns - before))
+        line.append(ms(handed.ns - before))
+        firmware.append(pins.board_ms - handed.board_ms)
         time.sleep(random.uniform(0.010, 0.030))
 finally:
-    lag = board.close().strip().splitlines()
-times.sort()
-print(f"firmware_latency: {rounds} orders, write to pins: median {statistics.median(times):.3f} ms, "
-      f"largest {times[-1]:.3f} ms; {lag[-1] if lag else 'simboard said nothing at its end'}")
+    held = board.close().strip().splitlines()
+
+
+def figures(times):
+    return f"median {statistics.median(times):.3f} ms, largest {max(times):.3f} ms"
+
+
+print(f"firmware_latency: {rounds} orders, write to pins: {figures(total)}")
+print(f"  write to the byte handed to the UART (pseudo-terminal, uart_pty, host): {figures(line)}")
+print(f"  handed to pins on the board's clock (the byte on the line, the firmware): {figures(firmware)}")
+print(f"  {held[-1] if held else 'simboard said nothing at its end'}")
