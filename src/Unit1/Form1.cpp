@@ -333,6 +333,16 @@ void TForm1::Button2Click() { QApplication::quit(); }
 
 bool TForm1::keyboardSteering() const { return Button11->isEnabled(); }
 
+// The mode's own order for the autonomous mode (3) would set the base
+// moving by itself: a base that comes back waits under command (2) until
+// the operator chooses again.
+std::vector<std::uint8_t> TForm1::panelStateOrders() const
+{
+    if (!Connected)
+        return {CodeDisconnect};
+    return {CodeConnect, CodeComputer, CodeStop};
+}
+
 bool TForm1::steersBase() const { return Connected && RadioButton4->isChecked(); }
 
 bool TForm1::relaysToServer() const { return Connected && RadioButton5->isChecked() && RadioButton2->isChecked(); }

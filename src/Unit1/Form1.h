@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <netinet/in.h>
 
@@ -118,6 +119,13 @@ public:
     QByteArray sendToServer(const QString &text);
     // Says in the title why the port refuses orders; an empty reason: it takes them.
     void showPortFault(const QString &reason);
+    // Says in the title that the port's device went away, naming it and
+    // why; empty: it is back.
+    void showPortLost(const QString &device);
+    // The orders that bring a base whose port came back to the panel's
+    // state without a move: connected, under command, stopped; only
+    // disconnect when the panel is not connected.
+    std::vector<std::uint8_t> panelStateOrders() const;
     // Why the station runs without a port, for the title; empty: it has one.
     void setPortNote(const QString &note);
     // As a server, whose orders to act on; the empty list, as at start: every peer's.

@@ -69,6 +69,12 @@ void TForm1::showPortFault(const QString &reason)
     updateTitle();
 }
 
+void TForm1::showPortLost(const QString &device)
+{
+    title_.portLost = device;
+    updateTitle();
+}
+
 void TForm1::setPortNote(const QString &note)
 {
     title_.portNote = note;

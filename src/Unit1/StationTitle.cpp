@@ -60,6 +60,8 @@ QString sourceText(const OrderCause &cause)
         return QString::fromUtf8("arrêt d'urgence");
     case OrderSource::Repeat:
         return QStringLiteral("répétition");
+    case OrderSource::PortRestored:
+        return QString::fromUtf8("port retrouvé");
     }
     return {};
 }
@@ -115,7 +117,9 @@ QString portPart(const StationTitleState &state)
                        ? QStringLiteral("aucun port")
                              + (state.portNote.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(state.portNote))
                        : QStringLiteral("port %1").arg(state.port);
-    if (!state.portFault.isEmpty())
+    if (!state.portLost.isEmpty()) // it refuses every order, for that one reason
+        part += QStringLiteral(", PORT PERDU (%1)").arg(state.portLost);
+    else if (!state.portFault.isEmpty())
         part += QStringLiteral(", LE PORT REFUSE LES ORDRES (%1)").arg(state.portFault);
     return part;
 }

@@ -42,6 +42,7 @@ struct StationTitleState {
     QString port;      // the port's description ("none", "trace:/tmp/orders")
     QString portNote;  // why there is no port, when the station fell back to none
     QString portFault; // why the port refuses orders
+    QString portLost;  // the device that went away, and why: "/dev/ttyUSB0: Input/output error"
     QString listenFault;
     QString journalFault;
 };

@@ -22,6 +22,8 @@ public:
     StationJournal &operator=(const StationJournal &) = delete;
 
     int fd() const { return journal_->fd(); }
+    // A line of the station's own, beside what it hears of the port's orders.
+    void record(const journal::Entry &entry) { journal_->record(entry); }
     // Once the window exists: it records what it relays and chats, and
     // shows the journal's faults.
     void attach(TForm1 &form);

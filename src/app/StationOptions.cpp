@@ -1,6 +1,7 @@
 #include "app/StationOptions.h"
 
 #include "Unit1/Layout.h"
+#include "base/DeviceAccess.h"
 #include "cli/CommandLine.h"
 #include "net/Ipv4Address.h"
 
@@ -42,8 +43,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Where orders go: auto (default), none, io:0x378, "
-                                                 "ppdev:/dev/parportN, trace:PATH, or sim[:ARGS] (the "
-                                                 "simulated base, basestation-sim ARGS)."),
+                                                 "ppdev:/dev/parportN, serial:PATH[,BAUD][,OPTION...] (a base on a "
+                                                 "serial line, 9600 baud by default; options rtscts, noreset, "
+                                                 "repeat=MS), trace:PATH, or sim[:ARGS] (the simulated base, "
+                                                 "basestation-sim ARGS)."),
                                   QStringLiteral("SPEC"), QStringLiteral("auto"));
     const QCommandLineOption listenPort(
         QStringLiteral("listen-port"),
@@ -88,8 +91,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                      QStringLiteral("Append a line to FILE (JSON Lines) for every order given to "
                                                     "the port, relayed to a server, and every chat line."),
                                      QStringLiteral("FILE"));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
+                                       QStringLiteral("Print the parallel ports and serial lines present, as --port "
+                                                      "specs, one a line, and exit."));
     parser.addOptions({help, version, port, listenPort, listenAddress, allow, serverPort, safeStop, linkTimeout,
-                       sendTimeout, journal, printLayout});
+                       sendTimeout, journal, printLayout, listPorts});
     parser.addOptions(cli::qtOptions());
 
     if (!parser.parse(arguments))
@@ -100,6 +106,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return {std::nullopt, cli::versionText(QStringLiteral("basestation")), 0};
     if (parser.isSet(printLayout))
         return {std::nullopt, layoutCentres(), 0};
+    if (parser.isSet(listPorts))
+        return {std::nullopt, QString::fromStdString(portListText()), 0};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 

@@ -3,6 +3,7 @@
 #include "app/ApplicationStart.h"
 #include "app/StationJournal.h"
 #include "app/StationOptions.h"
+#include "app/StationPort.h"
 #include "app/TApplication.h"
 #include "base/PortBackend.h"
 #include "base/SendToBase.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
         journal->attach(form);
     setBasePortFaultListener(
         [&form](const std::string &reason) { form.showPortFault(QString::fromStdString(reason)); });
+    const std::unique_ptr<PortService> service = servePort(*port.port, port.repeat, form, journal.get());
     form.show();
     form.activateWindow();
     const int status = app->exec();

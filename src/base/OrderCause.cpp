@@ -5,12 +5,13 @@
 namespace {
 
 // clang-format off
-constexpr std::array<const char *, 12> keywords = {
+constexpr std::array<const char *, 13> keywords = {
     "activation", "button", "keyboard", "joystick", "tick", "relayed",
     "safe-stop", "link-watchdog", "station-hung", "stop-guard", "emergency-stop", "repeat",
+    "port-restored",
 };
 // clang-format on
-static_assert(keywords.size() == std::size_t(OrderSource::Repeat) + 1, "one keyword a source");
+static_assert(keywords.size() == std::size_t(OrderSource::PortRestored) + 1, "one keyword a source");
 
 } // namespace
 

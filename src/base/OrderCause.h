@@ -17,6 +17,7 @@ enum class OrderSource : std::uint8_t {
     StopGuard,     // the guard process, after the station's end
     EmergencyStop, // the operator's stop key
     Repeat,        // a client saying the move it holds again to its server
+    PortRestored,  // a lost port back: the panel's state, without a move
 };
 
 // Every field has an initializer, so that a cause names only the fields

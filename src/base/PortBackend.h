@@ -22,6 +22,8 @@ public:
     virtual bool lost() { return false; }
     // After a loss: opens the device again; false while it is not back.
     virtual bool reopen() { return false; }
+    // The device's name and why it went: "/dev/ttyUSB0: Input/output error".
+    virtual std::string lossReason() const { return {}; }
 };
 
 // The answer of a lost port to every order until it is reopened: the one

@@ -91,7 +91,7 @@ std::error_code SerialPort::write(std::uint8_t byte)
     const std::error_code outcome = writeByte(fd_.get(), byte);
     if (!outcome || !deviceGone(outcome.value()))
         return outcome;
-    markLost(outcome.value());
+    markLost(std::strerror(outcome.value()));
     return portLostError();
 }
 
@@ -107,7 +107,7 @@ bool SerialPort::lost()
     if (lossReason_.empty()) {
         pollfd line{fd_.get(), 0, 0};
         if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            markLost(ENXIO);
+            markLost("the line hung up");
     }
     return !lossReason_.empty();
 }
@@ -124,8 +124,8 @@ bool SerialPort::reopen()
     return true;
 }
 
-void SerialPort::markLost(int error)
+void SerialPort::markLost(const std::string &why)
 {
-    lossReason_ = std::strerror(error);
+    lossReason_ = settings_.path + ": " + why;
     fd_.reset(); // the lock goes with it, for the device that comes back
 }

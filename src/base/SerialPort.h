@@ -20,13 +20,10 @@ public:
     std::string description() const override;
     bool lost() override;
     bool reopen() override;
-
-    // Why the line was lost ("Input/output error"); empty while it is not.
-    const std::string &lossReason() const { return lossReason_; }
-    const std::string &path() const { return settings_.path; }
+    std::string lossReason() const override { return lossReason_; } // empty while it is not lost
 
 private:
-    void markLost(int error);
+    void markLost(const std::string &why);
 
     SerialSettings settings_;
     FdHandle fd_;

@@ -57,6 +57,13 @@ struct Appender {
         return {"chat", false, std::nullopt};
     }
 
+    EntryShape operator()(const PortLink &link)
+    {
+        fields.text("state", link.lost ? "lost" : "back").text("port", link.port);
+        appendOptional(fields, "reason", link.reason);
+        return {"port_link", false, std::nullopt};
+    }
+
     EntryShape operator()(const Note &note)
     {
         fields.text("text", note.text);

@@ -42,7 +42,14 @@ struct Note {
     std::string text{};
 };
 
-using Entry = std::variant<PortOrder, RelayOrder, ChatLine, Note>;
+// The port's device went away (a cable pulled), or came back.
+struct PortLink {
+    bool lost = false;
+    std::string port{};   // the port's description ("serial:/dev/ttyUSB0,9600")
+    std::string reason{}; // why it was lost ("/dev/ttyUSB0: Input/output error")
+};
+
+using Entry = std::variant<PortOrder, RelayOrder, ChatLine, Note, PortLink>;
 
 // What the journal needs to know of an entry besides its fields.
 struct EntryShape {

@@ -29,8 +29,8 @@ struct FoldedRun {
 };
 
 // What the station ordered, when and from where, for the operators of a base
-// that hit a wall: one JSON object a line ("port", "relay", "chat", "note";
-// tools/journal-timeline prints it as a timeline).
+// that hit a wall: one JSON object a line ("port", "relay", "chat", "note",
+// "port_link"; tools/journal-timeline prints it as a timeline).
 //
 // Every line reaches the file with one write(2) on a descriptor opened with
 // O_APPEND, with no buffering of ours: a killed station leaves every line it

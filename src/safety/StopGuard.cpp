@@ -89,9 +89,27 @@ bool moveLatched(const StopGuard::Record &record)
 // The journal's descriptor the guard inherited; -1: none.
 int journalFd = -1;
 
+// The station may have opened the device again after a loss, while this
+// process holds the one it was forked with, or none. A station that ended
+// closes its descriptors one by one, the lifeline first, so the line's lock
+// may stay taken for a moment after the guard learns of the end.
+bool reopenAfterStation(PortBackend &port)
+{
+    constexpr int tries = 50;
+    constexpr timespec pause{0, 10'000'000};
+    for (int i = 0; i < tries; ++i) {
+        if (port.reopen())
+            return true;
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
 void writeStop(PortBackend &port, StopGuard::Record &record, OrderSource source, const char *when)
 {
-    const std::error_code refused = port.write(CodeStop);
+    std::error_code refused = port.write(CodeStop);
+    if (refused && port.lost() && reopenAfterStation(port))
+        refused = port.write(CodeStop);
     if (journalFd >= 0)
         journal::appendOnce(
             journalFd, journal::PortOrder{CodeStop, {source, {}, {}, {}}, refused ? refused.message() : std::string()});
@@ -123,6 +141,9 @@ void waitForStationEnd(int lifeline, PortBackend &port, StopGuard::Record &recor
             const ssize_t got = ::read(lifeline, &change, 1);
             if (got == 0 || (got < 0 && errno != EINTR))
                 return;
+            // A device the station lost is let go here too: a USB serial
+            // device held open keeps its name, and comes back under another.
+            port.lost();
             continue;
         }
         const std::int64_t alive = record.aliveMs;
@@ -363,6 +384,14 @@ void watchStationStandingStill(std::chrono::milliseconds limit)
     record->aliveMs = monotonicMs();
     record->stillLimitMs = limit.count();
     const char change = 0; // wakes the guard to read the new limit
+    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
+}
+
+void notePortLost()
+{
+    if (!activeRecord)
+        return;
+    const char change = 0; // wakes the guard to look at its copy of the port
     [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
 }
 

@@ -51,6 +51,9 @@ void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort
 // order is latched, the guard writes stop to the port. A station that stood
 // still (stopped by a signal, its thread held) gives no other sign.
 void watchStationStandingStill(std::chrono::milliseconds limit);
+// The station's port went away: the guard closes its copy of the device
+// too, and opens the device again for its stop if it must write one.
+void notePortLost();
 // The station's heartbeat; a few times within the limit.
 void noteStationAlive();
 // Whether the guard stopped the base while the station stood still, since

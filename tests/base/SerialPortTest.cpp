@@ -1,6 +1,7 @@
 #include "base/SerialPort.h"
 #include "base/DeviceAccess.h"
 #include "base/PortBackend.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,60 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A pseudo-terminal pair: the station opens the slave by its name as it
-// would a USB serial device, the test reads the master as the board would.
-class Pty {
-public:
-    Pty()
-    {
-        int slave = -1;
-        char name[128];
-        if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        ::close(slave); // the pair lives while its master is open
-        slavePath_ = name;
-        ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    }
-    ~Pty() { unplug(); }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    const std::string &slavePath() const { return slavePath_; }
-    termios settings() const
-    {
-        termios line{};
-        ::tcgetattr(master_, &line);
-        return line;
-    }
-    // What reached the board within the deadline, once `count` bytes came.
-    std::string read(std::size_t count, std::chrono::milliseconds deadline = 2s)
-    {
-        std::string bytes;
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
-            pollfd board{master_, POLLIN, 0};
-            if (::poll(&board, 1, 20) == 1 && (board.revents & POLLIN)) {
-                char chunk[64];
-                const ssize_t got = ::read(master_, chunk, sizeof chunk);
-                if (got > 0)
-                    bytes.append(chunk, std::size_t(got));
-            }
-        }
-        return bytes;
-    }
-    // The cable pulled: the slave is hung up.
-    void unplug()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    std::string slavePath_;
-};
 
 std::string openError(const std::string &spec)
 {
@@ -106,7 +50,7 @@ TEST(SerialPort, OpensTheLineRawAtTheRateAndWithTheOptionsAsked)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("serial:PTY" + c.options);
-        Pty pty; // a new pair starts cooked, echoing, at 38400
+        PtyPair pty; // a new pair starts cooked, echoing, at 38400
         const auto opened = openPort("serial:" + pty.slavePath() + c.options);
         const termios line = pty.settings();
         EXPECT_EQ(::cfgetospeed(&line), c.speed);
@@ -124,7 +68,7 @@ TEST(SerialPort, OpensTheLineRawAtTheRateAndWithTheOptionsAsked)
 
 TEST(SerialPort, WritesEachOrderAsOneByteInOrder)
 {
-    Pty pty;
+    PtyPair pty;
     const auto opened = openPort("serial:" + pty.slavePath() + ",115200");
     const std::string codes("\x00\x01\x02\x07\x09\x05\x06\x08\x03\x04", 10);
     for (char code : codes)
@@ -134,7 +78,7 @@ TEST(SerialPort, WritesEachOrderAsOneByteInOrder)
 
 TEST(SerialPort, IsHeldByOneStationAtATime)
 {
-    Pty pty;
+    PtyPair pty;
     const std::string spec = "serial:" + pty.slavePath();
     {
         const auto first = openPort(spec);
@@ -145,7 +89,7 @@ TEST(SerialPort, IsHeldByOneStationAtATime)
 
 TEST(SerialPort, RefusesASpecItCannotHonourWithAClearMessage)
 {
-    Pty pty;
+    PtyPair pty;
     const std::string path = pty.slavePath();
     struct Case {
         std::string spec;
@@ -170,7 +114,7 @@ TEST(SerialPort, RefusesASpecItCannotHonourWithAClearMessage)
 
 TEST(SerialPort, TheRepeatIsTakenFromTheSpec)
 {
-    Pty pty;
+    PtyPair pty;
     EXPECT_EQ(openPort("serial:" + pty.slavePath()).repeat, 0ms);
     EXPECT_EQ(openPort("serial:" + pty.slavePath() + ",repeat=20").repeat, 20ms);
     EXPECT_EQ(openPort("serial:" + pty.slavePath() + ",115200,repeat=1000,noreset").repeat, 1000ms);
@@ -207,7 +151,7 @@ TEST(SerialPort, ADeviceTheUserMayNotOpenNamesItsGroupAndTheFix)
         GTEST_SKIP() << "giving a device to another group and dropping to nobody needs root";
     const group *dialout = ::getgrnam("dialout");
     ASSERT_NE(dialout, nullptr) << "Debian has a dialout group";
-    Pty pty;
+    PtyPair pty;
     ASSERT_EQ(::chown(pty.slavePath().c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0660), 0);
     EXPECT_EQ(refusalAsNobody("serial:" + pty.slavePath()),
@@ -238,7 +182,7 @@ TEST(SerialPort, AHangUpMakesThePortLostUntilItIsReopened)
 {
     for (const bool byWrite : {true, false}) {
         SCOPED_TRACE(byWrite ? "seen by a write" : "seen by looking");
-        Pty pty;
+        PtyPair pty;
         const auto opened = openPort("serial:" + pty.slavePath());
         auto &port = static_cast<SerialPort &>(*opened.port);
         ASSERT_FALSE(port.lost());
@@ -249,7 +193,6 @@ TEST(SerialPort, AHangUpMakesThePortLostUntilItIsReopened)
         EXPECT_TRUE(port.lost());
         EXPECT_FALSE(port.lossReason().empty());
         EXPECT_EQ(port.write(9), portLostError()) << "a lost port takes nothing until it is reopened";
-        EXPECT_FALSE(port.reopen()) << "the pair is gone, and its slave with it";
         EXPECT_TRUE(port.lost());
     }
 }
@@ -258,14 +201,18 @@ TEST(SerialPort, ReopensAStableNameThatNowPointsToAnotherDevice)
 {
     QTemporaryDir dir;
     const std::string link = dir.filePath("usb-board-if00").toStdString();
-    auto first = std::make_unique<Pty>();
+    auto first = std::make_unique<PtyPair>();
     std::filesystem::create_symlink(first->slavePath(), link);
     const auto opened = openPort("serial:" + link + ",19200");
     PortBackend &port = *opened.port;
+    // As udev does, the stable name goes with the device: a dangling link
+    // could meet another program's pseudo-terminal under the same number.
+    std::filesystem::remove(link);
     first->unplug();
     ASSERT_EQ(port.write(7), portLostError());
-    Pty second;
-    std::filesystem::remove(link);
+    EXPECT_FALSE(port.reopen()) << "nothing under the name yet";
+    EXPECT_TRUE(port.lost());
+    PtyPair second;
     std::filesystem::create_symlink(second.slavePath(), link);
     ASSERT_TRUE(port.reopen());
     EXPECT_FALSE(port.lost());
