@@ -48,6 +48,17 @@ await() {
 pin_changes() {
   awk -v a="$2" -v b="$3" '$3 == "pins" && $1 > a && $1 <= b { printf "%s%s", sep, $4; sep = " " }' "$E2E_DIR/$1.stamps"
 }
+# board_ms NAME NS: the board's clock (ms) at the monotonic moment NS, from
+# the last stamp before it: the board's clock stands still while the host
+# holds the simulation up, so a time on it leaves out the host's stalls.
+board_ms() {
+  awk -v t="$2" '$1 <= t { offset = $1 - $2 * 1000 } END { printf "%.3f", (t - offset) / 1e6 }' "$E2E_DIR/$1.stamps"
+}
+# board_stamp_ms NAME KIND VALUE AFTER: the board's clock at the first such stamp after AFTER.
+board_stamp_ms() {
+  awk -v k="$2" -v v="$3" -v after="$4" '$3 == k && $4 == v && $1 > after { printf "%.3f", $2 / 1000; exit }' \
+    "$E2E_DIR/$1.stamps"
+}
 # ms FROM TO: the time between two stamps, in milliseconds.
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
 # check "WHAT" AWK-CONDITION VALUES...: fails unless the condition holds of $1, $2, ...
@@ -101,4 +112,46 @@ guard_stop=$STAMP
 await guarded pins 0000 "$killed"
 check "the motors stopped before the guard's 9 came" 'v[1] >= v[2]' "$STAMP" "$guard_stop"
 echo "station: --safe-stop, the station killed: the guard's 9 came $(ms "$killed" "$guard_stop") ms after the kill, the motors stopped $(ms "$killed" "$STAMP") ms after it"
+
+# repeat=100: a held key keeps its pattern; then, arrows clicked again (no
+# frame writes), the heartbeat alone keeps the move, and the station killed
+# with its guard leaves the motors to the firmware's timeout.
+start_board_station beating ",repeat=100" --safe-stop
+click beating Connexion Clavier
+before=$(mono_ns)
+hold_key beating Left
+await beating pins 0110 "$before"
+turned=$STAMP
+sleep 1.0
+now=$(mono_ns)
+release_key beating Left
+[ -z "$(pin_changes beating "$turned" "$now")" ] || fail "the held Left did not hold 0110: $(pin_changes beating "$turned" "$now")"
+await beating pins 0000 "$now"
+click beating Souris
+before=$(mono_ns)
+click beating Gauche
+await beating pins 0110 "$before"
+turned=$STAMP
+sleep 1.0
+# The guard first, so that its stop cannot come; the moment taken just before.
+victims="$(pgrep -P "$beating_PID") $beating_PID"
+killed=$(mono_ns)
+# shellcheck disable=SC2086
+kill -KILL $victims
+wait "$beating_PID" 2>/dev/null || true
+[ -z "$(pin_changes beating "$turned" "$killed")" ] || fail "the heartbeat did not keep 0110: $(pin_changes beating "$turned" "$killed")"
+# The gaps between the 7s the board was handed meanwhile, in ms, in order.
+gaps=$(awk -v a="$turned" -v b="$killed" '$3 == "byte" && $1 > a && $1 <= b {
+  if (p) printf "%s%.0f", sep, ($1 - p) / 1e6; sep = " "; p = $1 }' "$E2E_DIR/beating.stamps")
+repeats=$(wc -w <<<"$gaps")
+check "the heartbeat did not write 7 every 100 ms: gaps $gaps" 'v[1] >= 8' "$repeats"
+for gap in $gaps; do check "a gap of the heartbeat was not about 100 ms: gaps $gaps" 'v[1] >= 60 && v[1] <= 140' "$gap"; done
+await beating pins 0000 "$killed"
+stopped=$STAMP
+! has_stamp beating byte 9 "$killed" || fail "a 9 came after the kill: the guard lived on"
+on_board=$(awk -v a="$(board_ms beating "$killed")" -v b="$(board_stamp_ms beating pins 0000 "$killed")" \
+  'BEGIN { printf "%.1f", b - a }')
+check "the firmware did not stop the motors within 300 ms of the kill" 'v[1] > 0 && v[1] <= 300' "$on_board"
+echo "station: repeat=100, Left held 1 s kept 0110; '<' kept for 1 s by $repeats repeats; station and guard" \
+  "killed: motors still $on_board ms after the kill on the board's clock ($(ms "$killed" "$stopped") ms on the wall)"
 echo "station: passed"
