@@ -53,13 +53,24 @@ static uint8_t modeAfter(uint8_t mode, uint8_t code)
     }
 }
 
-static uint16_t longestGap(const Base *base)
+static void sortPair(uint16_t *low, uint16_t *high)
 {
-    uint16_t longest = shortestPeriod;
-    for (uint8_t i = 0; i < repeatsToArm; ++i)
-        if (base->gaps[i] > longest)
-            longest = base->gaps[i];
-    return longest;
+    if (*low > *high) {
+        const uint16_t kept = *low;
+        *low = *high;
+        *high = kept;
+    }
+}
+
+// The middle one of the last three gaps: one repeat late, or one early
+// after a late one, does not move the period.
+static uint16_t middleGap(const Base *base)
+{
+    uint16_t a = base->gaps[0], b = base->gaps[1], c = base->gaps[2];
+    sortPair(&a, &b);
+    sortPair(&b, &c);
+    sortPair(&a, &b);
+    return b > shortestPeriod ? b : shortestPeriod;
 }
 
 // Learns the heartbeat from the byte's time. Once armed it stays on through
@@ -80,7 +91,7 @@ static void hearBeat(Base *base, uint8_t byte, uint32_t now)
     if (base->repeats < repeatsToArm)
         ++base->repeats;
     if (base->repeats == repeatsToArm)
-        base->period = longestGap(base);
+        base->period = middleGap(base);
 }
 
 static void obey(Base *base, uint8_t code, uint32_t now)

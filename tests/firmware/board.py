@@ -122,12 +122,14 @@ class Board:
     def heartbeat(self, stamp):
         """What the firmware had heard by `stamp`, on the board's clock: the
         last byte handed to it, and the heartbeat's period in ms as the
-        README defines it (the longest of the last three gaps between equal
+        README defines it (the middle one of the last three gaps between equal
         bytes, at least 20 ms). A byte handed less than its time on the line
         before was still on its way into the UART."""
         handed = [s for s in self.bytes_in() if s.board_ms < stamp.board_ms - BYTE_MS]
         gaps = [b.board_ms - a.board_ms for a, b in zip(handed, handed[1:]) if a.value == b.value]
-        return handed[-1], max([20.0] + gaps[-3:])
+        last_three = sorted(gaps[-3:])
+        middle = last_three[len(last_three) // 2] if last_three else 0
+        return handed[-1], max(20.0, middle)
 
     def pattern(self):
         """The pins as they stand now."""

@@ -11,12 +11,16 @@ import unittest
 from board import PATTERNS, STILL, Board, ms
 
 
-def beat(board, code, period, count):
+def beat(board, code, period, count, gaps=()):
     """The station's heartbeat: `code` written `count` times, `period` seconds
-    apart on a fixed schedule; returns the moment of the last write."""
+    apart on a fixed schedule, or after each of `gaps` (seconds) when given;
+    returns the moment of the last write."""
+    gaps = list(gaps) or [period] * (count - 1)
     start = time.monotonic()
-    for i in range(count):
-        time.sleep(max(0.0, start + i * period - time.monotonic()))
+    due = 0.0
+    for gap in [0.0] + gaps:
+        due += gap
+        time.sleep(max(0.0, start + due - time.monotonic()))
         last = board.write(code)
     return last
 
@@ -101,6 +105,17 @@ class HeartbeatTest(unittest.TestCase):
                 stop = board.wait_pins(STILL, moving.ns, 3 * period + 2.0)
                 said = self.assertStopsAfterSilence(board, stop)
                 print(f"heartbeat {period * 1000:.0f} ms: stopped {said}; {ms(stop.ns - last):.1f} ms after the last write")
+
+    def test_a_late_repeat_does_not_lengthen_the_timeout(self):
+        with Board() as board:
+            board.open_line()
+            board.write(1)
+            beat(board, 9, 0.1, 4)
+            moving = board.wait_pins("1010", board.write(5))
+            beat(board, 5, 0.1, 0, gaps=[0.1, 0.1, 0.1, 0.18, 0.1])
+            stop = board.wait_pins(STILL, moving.ns, 2.0)
+            self.assertStopsAfterSilence(board, stop)
+            self.assertLessEqual(board.heartbeat(stop)[1], 120)
 
     def test_an_order_that_came_once_under_a_heartbeat_times_out_then_is_obeyed_again(self):
         with Board() as board:
