@@ -139,6 +139,11 @@ void askStop(int) { stopAsked = true; }
 
 } // namespace
 
+// simavr frees neither its interrupt lines nor what it read from the ELF;
+// they live as long as the board, the whole run. A sanitizer build of this
+// program asks LeakSanitizer to leave them out.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libsimavr.so\n"; }
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {

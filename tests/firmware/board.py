@@ -66,6 +66,8 @@ class Board:
         self.process.terminate()
         _, err = self.process.communicate(timeout=10)
         self.folder.cleanup()
+        if self.process.returncode != 0:
+            raise AssertionError(f"simboard ended with status {self.process.returncode}: {err}")
         return err
 
     def open_line(self):

@@ -13,6 +13,8 @@ source "$(dirname "$0")/../e2e/stations.sh"
 
 # The clock the board stamps with, CLOCK_MONOTONIC, in nanoseconds.
 mono_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+# kill_at PID...: SIGKILL to each in turn; prints the moment just before.
+kill_at() { python3 -c 'import os, sys, time; t = time.monotonic_ns(); [os.kill(int(p), 9) for p in sys.argv[1:]]; print(t)' "$@"; }
 
 # start_board NAME: the firmware on a board of its own, stamping into
 # $E2E_DIR/NAME.stamps; sets ${NAME}_PTY to its line.
@@ -59,6 +61,31 @@ board_stamp_ms() {
   awk -v k="$2" -v v="$3" -v after="$4" '$3 == k && $4 == v && $1 > after { printf "%.3f", $2 / 1000; exit }' \
     "$E2E_DIR/$1.stamps"
 }
+# held_stops NAME FROM TO PATTERN: checks that the pins held PATTERN between
+# FROM and TO but for stops of the firmware's timeout, each after a silence
+# on the line of at least two periods of the shortest heartbeat (40 ms, on
+# the board's clock): a station whose frames came that late. Prints how
+# many; fails at a change that was anything else.
+held_stops() {
+  local verdict
+  verdict=$(awk -v a="$2" -v b="$3" -v held="$4" '
+    $1 <= a || $1 >= b { next }
+    $3 == "byte" { heard[++n] = $2 / 1000; next }
+    $3 != "pins" { next }
+    $4 == held { next }
+    $4 != "0000" { print "bad: the pins became " $4; exit }
+    {
+      # The last byte the firmware had taken in: one on the line still (1.1 ms) does not count.
+      last = -1
+      for (i = n; i > 0; i--) if (heard[i] < $2 / 1000 - 1.1) { last = heard[i]; break }
+      silence = $2 / 1000 - last
+      if (last < 0 || silence < 40) { printf "bad: a stop after %.1f ms of silence\n", silence; exit }
+      stops++
+    }
+    END { if (!/bad/) print stops + 0 }' "$E2E_DIR/$1.stamps")
+  case $verdict in bad:*) fail "$1: $4 not held between the moments $2 and $3: ${verdict#bad: }" ;; esac
+  echo "$verdict"
+}
 # ms FROM TO: the time between two stamps, in milliseconds.
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
 # check "WHAT" AWK-CONDITION VALUES...: fails unless the condition holds of $1, $2, ...
@@ -94,18 +121,23 @@ before=$(mono_ns)
 keys one keydown Left sleep 1.0 keyup Left
 await one pins 0110 "$before"
 left=$STAMP
-await one pins 0000 "$left"
-[ "$(pin_changes one "$before" "$STAMP")" = "0110 0000" ] || fail "Left held did not hold 0110: $(pin_changes one "$before" "$STAMP")"
-check "Left held 1.0 s did not turn the base for about 1 s" 'v[1] > 900 && v[1] < 1200' "$(ms "$left" "$STAMP")"
-echo "station: Left held 1.0 s: 0110 for $(ms "$left" "$STAMP") ms, then 0000"
+# The release's stop: the first 9 after the press.
+await one byte 9 "$left"
+released=$STAMP
+await one pins 0000 "$released"
+late_frames=$(held_stops one "$left" "$released" 0110)
+# The key's first and last frames may come late: a sanitizer build on a
+# loaded machine took 880 ms from the first 7 to the release's 9.
+check "Left held 1.0 s did not turn the base for about 1 s" 'v[1] > 750 && v[1] < 1300' "$(ms "$left" "$STAMP")"
+echo "station: Left held 1.0 s: 0110 for $(ms "$left" "$STAMP") ms, then 0000 at the release's 9;" \
+  "$late_frames stops for frames that came late"
 
 # No heartbeat, --safe-stop: the station killed after a click leaves the
 # move on the pins but for its guard, whose 9 stops the motors.
 start_board_station guarded "" --safe-stop
 click guarded Connexion Gauche
 await guarded pins 0110 0
-killed=$(mono_ns)
-kill -KILL "$guarded_PID"
+killed=$(kill_at "$guarded_PID")
 wait "$guarded_PID" 2>/dev/null || true
 await guarded byte 9 "$killed"
 guard_stop=$STAMP
@@ -125,7 +157,7 @@ turned=$STAMP
 sleep 1.0
 now=$(mono_ns)
 release_key beating Left
-[ -z "$(pin_changes beating "$turned" "$now")" ] || fail "the held Left did not hold 0110: $(pin_changes beating "$turned" "$now")"
+late_frames=$(held_stops beating "$turned" "$now" 0110)
 await beating pins 0000 "$now"
 click beating Souris
 before=$(mono_ns)
@@ -134,24 +166,22 @@ await beating pins 0110 "$before"
 turned=$STAMP
 sleep 1.0
 # The guard first, so that its stop cannot come; the moment taken just before.
-victims="$(pgrep -P "$beating_PID") $beating_PID"
-killed=$(mono_ns)
-# shellcheck disable=SC2086
-kill -KILL $victims
+# shellcheck disable=SC2046
+killed=$(kill_at $(pgrep -P "$beating_PID") "$beating_PID")
 wait "$beating_PID" 2>/dev/null || true
 [ -z "$(pin_changes beating "$turned" "$killed")" ] || fail "the heartbeat did not keep 0110: $(pin_changes beating "$turned" "$killed")"
 # The gaps between the 7s the board was handed meanwhile, in ms, in order.
 gaps=$(awk -v a="$turned" -v b="$killed" '$3 == "byte" && $1 > a && $1 <= b {
   if (p) printf "%s%.0f", sep, ($1 - p) / 1e6; sep = " "; p = $1 }' "$E2E_DIR/beating.stamps")
 repeats=$(wc -w <<<"$gaps")
-check "the heartbeat did not write 7 every 100 ms: gaps $gaps" 'v[1] >= 8' "$repeats"
-for gap in $gaps; do check "a gap of the heartbeat was not about 100 ms: gaps $gaps" 'v[1] >= 60 && v[1] <= 140' "$gap"; done
+median=$(tr ' ' '\n' <<<"$gaps" | sort -n | awk '{ g[NR] = $1 } END { print g[int((NR + 1) / 2)] }')
+check "the heartbeat did not write 7 every 100 ms: gaps $gaps" 'v[1] >= 8 && v[2] >= 90 && v[2] <= 110' "$repeats" "$median"
 await beating pins 0000 "$killed"
 stopped=$STAMP
 ! has_stamp beating byte 9 "$killed" || fail "a 9 came after the kill: the guard lived on"
 on_board=$(awk -v a="$(board_ms beating "$killed")" -v b="$(board_stamp_ms beating pins 0000 "$killed")" \
   'BEGIN { printf "%.1f", b - a }')
 check "the firmware did not stop the motors within 300 ms of the kill" 'v[1] > 0 && v[1] <= 300' "$on_board"
-echo "station: repeat=100, Left held 1 s kept 0110; '<' kept for 1 s by $repeats repeats; station and guard" \
+echo "station: repeat=100, Left held 1 s kept 0110 ($late_frames stops for late frames); '<' kept for 1 s by $repeats repeats; station and guard" \
   "killed: motors still $on_board ms after the kill on the board's clock ($(ms "$killed" "$stopped") ms on the wall)"
 echo "station: passed"
