@@ -30,7 +30,6 @@ avr_cycle_count_t uart_pty_flush_timer(avr_t *avr, avr_cycle_count_t when, void 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,6 +136,26 @@ void onByte(avr_irq_t *, std::uint32_t value, void *)
 
 void askStop(int) { stopAsked = true; }
 
+// The board with the firmware loaded, paced to the wall clock; null, said
+// on standard error, when the ELF or the microcontroller cannot be had.
+avr_t *powerOn(const char *elf, elf_firmware_t &firmware)
+{
+    if (elf_read_firmware(elf, &firmware) != 0) {
+        std::fprintf(stderr, "simboard: cannot read the firmware %s\n", elf);
+        return nullptr;
+    }
+    avr_t *avr = avr_make_mcu_by_name(mcuName);
+    if (!avr || avr_init(avr) != 0) {
+        std::fprintf(stderr, "simboard: simavr has no %s\n", mcuName);
+        return nullptr;
+    }
+    firmware.frequency = clockHz;
+    avr_load_firmware(avr, &firmware);
+    avr->sleep = paceSleep;
+    board = avr;
+    return avr;
+}
+
 } // namespace
 
 // simavr frees neither its interrupt lines nor what it read from the ELF;
@@ -156,19 +175,9 @@ int main(int argc, char **argv)
         return 2;
     }
     elf_firmware_t firmware{};
-    if (elf_read_firmware(argv[1], &firmware) != 0) {
-        std::fprintf(stderr, "simboard: cannot read the firmware %s\n", argv[1]);
+    avr_t *avr = powerOn(argv[1], firmware);
+    if (!avr)
         return 2;
-    }
-    avr_t *avr = avr_make_mcu_by_name(mcuName);
-    if (!avr || avr_init(avr) != 0) {
-        std::fprintf(stderr, "simboard: simavr has no %s\n", mcuName);
-        return 2;
-    }
-    firmware.frequency = clockHz;
-    avr_load_firmware(avr, &firmware);
-    avr->sleep = paceSleep;
-    board = avr;
 
     static uart_pty_t line; // its thread runs until the process ends, past main
     uart_pty_init(avr, &line);
@@ -193,6 +202,7 @@ int main(int argc, char **argv)
         state = avr_run(avr);
     // Not uart_pty_stop: its thread can miss the signal meant to end it and
     // never return; the pseudo-terminal's thread ends with the process.
+    board = nullptr;
     avr_terminate(avr);
     std::free(avr);
     std::free(firmware.flash);
