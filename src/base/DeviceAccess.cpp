@@ -75,6 +75,8 @@ std::string hintFor(const std::string &device, int error, DeviceKind kind)
         return "; it belongs to group " + group + ": run sudo usermod -aG " + group + " " + userName()
                + ", then log in again";
     }
+    if (error == EBUSY)
+        return "; another program holds it for itself";
     if (error != ENOENT)
         return {};
     const std::vector<std::string> present = presentDevices(kind);

@@ -376,6 +376,17 @@ void noteRelayedOrder(std::uint8_t code, const QString &host, quint16 serverPort
     record->relay = slot;
 }
 
+namespace {
+
+// A byte on the lifeline: the guard wakes and looks at what changed.
+void wakeGuard()
+{
+    const char change = 0;
+    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
+}
+
+} // namespace
+
 void watchStationStandingStill(std::chrono::milliseconds limit)
 {
     StopGuard::Record *record = activeRecord;
@@ -383,16 +394,13 @@ void watchStationStandingStill(std::chrono::milliseconds limit)
         return;
     record->aliveMs = monotonicMs();
     record->stillLimitMs = limit.count();
-    const char change = 0; // wakes the guard to read the new limit
-    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
+    wakeGuard(); // to read the new limit
 }
 
 void notePortLost()
 {
-    if (!activeRecord)
-        return;
-    const char change = 0; // wakes the guard to look at its copy of the port
-    [[maybe_unused]] const ssize_t written = ::write(activeLifeline, &change, 1);
+    if (activeRecord)
+        wakeGuard(); // to look at its copy of the port
 }
 
 void noteStationAlive()

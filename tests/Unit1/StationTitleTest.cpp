@@ -62,6 +62,13 @@ TEST(StationTitle, SaysWhenThereIsNoPortAndWhenThePortRefuses)
     state.portFault = QStringLiteral("No space left on device");
     EXPECT_TRUE(stationTitle(state).contains(
         QStringLiteral("port trace:/dev/full, LE PORT REFUSE LES ORDRES (No space left on device)")));
+    // A device gone refuses every order for that one reason.
+    state.port = QStringLiteral("serial:/dev/ttyUSB0,9600");
+    state.portFault = QStringLiteral("the device went away");
+    state.portLost = QStringLiteral("/dev/ttyUSB0: Input/output error");
+    EXPECT_TRUE(stationTitle(state).contains(
+        QStringLiteral("port serial:/dev/ttyUSB0,9600, PORT PERDU (/dev/ttyUSB0: Input/output error) — ")))
+        << stationTitle(state).toStdString();
 }
 
 TEST(StationTitle, AClientSeesItsLinkAndAServerItsDriver)

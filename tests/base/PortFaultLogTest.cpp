@@ -78,6 +78,18 @@ TEST_F(PortFaultLogTest, RecoveryAndANewRefusalAreToldWithoutFloodingWhenThePort
                        }));
 }
 
+// A lost device is said once by the one who watches it, with its return:
+// the orders lost meanwhile are no refusals of the port's.
+TEST_F(PortFaultLogTest, ALostDeviceIsLeftToItsWatcherButTheTitleIsToldOfTheChange)
+{
+    EXPECT_TRUE(log.note(portLostError(), at(0s)));
+    for (int i = 1; i < 600; ++i)
+        EXPECT_FALSE(log.note(portLostError(), at(i * frame)));
+    EXPECT_TRUE(log.note({}, at(11s)));
+    log.flush();
+    EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(PortFaultLogTest, APortThatNeverRefusesSaysNothing)
 {
     for (int i = 0; i < 100; ++i)

@@ -160,6 +160,17 @@ TEST(SerialPort, ADeviceTheUserMayNotOpenNamesItsGroupAndTheFix)
                     "log in again");
 }
 
+TEST(SerialPort, AProgramThatIsNotRootCannotOpenTheLineWhileAStationHoldsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user to try the line needs root";
+    PtyPair pty;
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
+    const auto held = openPort("serial:" + pty.slavePath());
+    EXPECT_EQ(refusalAsNobody("serial:" + pty.slavePath()),
+              "cannot open " + pty.slavePath() + ": Device or resource busy; another program holds it for itself");
+}
+
 TEST(DeviceAccess, ListsTheDevicesPresentStableNamesFirstWithWhatTheyPointTo)
 {
     QTemporaryDir dir;

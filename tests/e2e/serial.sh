@@ -3,8 +3,8 @@
 # stable name: the orders as single bytes on a raw line at the rate asked, a
 # device the user may not open and one that is not there told plainly, the
 # cable pulled out (PORT PERDU, the device let go by the station and its
-# guard) and put back (the panel's state and stop, no move), and the guard's
-# stop after a kill on the device that came back.
+# guard) and put back (the panel's state and stop, no move), the guard's
+# stop after a kill on the device that came back, and the heartbeat.
 BASESTATION=$1
 source "$(dirname "$0")/stations.sh"
 
@@ -26,12 +26,15 @@ expect_shape() { within 50 shape_is "$1" "$2" || fail "$1 ran '$(shape "$1")', e
 lines_of() { grep -c "$1" "$E2E_DIR/one.log" || true; }
 
 # A device of the dialout group, to a user outside it: status 2, and the fix.
-chgrp dialout "$slave" && chmod 0660 "$slave"
-status=0
-said=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$BASESTATION" --port "serial:$LINK" 2>&1) || status=$?
-[ "$status" = 2 ] || fail "nobody: status $status ($said)"
-[ "$said" = "basestation: cannot open $LINK: Permission denied; it belongs to group dialout: run sudo usermod -aG dialout nobody, then log in again" ] \
-  || fail "nobody: said '$said'"
+# Giving the device away and dropping to nobody needs root.
+if [ "$(id -u)" = 0 ]; then
+  chgrp dialout "$slave" && chmod 0660 "$slave"
+  status=0
+  said=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$BASESTATION" --port "serial:$LINK" 2>&1) || status=$?
+  [ "$status" = 2 ] || fail "nobody: status $status ($said)"
+  [ "$said" = "basestation: cannot open $LINK: Permission denied; it belongs to group dialout: run sudo usermod -aG dialout nobody, then log in again" ] \
+    || fail "nobody: said '$said'"
+fi
 # A device that is not there: the serial lines present are named.
 status=0
 said=$("$BASESTATION" --port serial:/dev/no-such-board 2>&1) || status=$?
@@ -91,7 +94,23 @@ within 30 ends_with_code "$BOARD.2" 9 || fail "after the kill the device got '$(
 release_key one Left
 grep -q "stop guard: the station ended with a moving order latched: stop written to the port" "$E2E_DIR/one.log" \
   || fail "the guard did not say its stop"
+# A heartbeat: the latched order again every 50 ms while the station runs,
+# none while it stands still.
+python3 "$(dirname "$0")/pty_board.py" "$E2E_DIR/beating" "$E2E_DIR/beat" 2>"$E2E_DIR/beat-board.log" &
+E2E_PIDS+=("$!")
+within 50 test -s "$E2E_DIR/beat.1.slave" || fail "the second board's pseudo-terminal never came"
+start_on_display two "$E2E_DIR/beat.1" --port "serial:$E2E_DIR/beating,repeat=50" --listen-port "$(free_port)"
+within 50 has_codes "$E2E_DIR/beat.1" 10 || fail "the heartbeat wrote '$(port_bytes "$E2E_DIR/beat.1")'"
+[ "$(shape "$E2E_DIR/beat.1")" = 0 ] || fail "the heartbeat wrote '$(port_bytes "$E2E_DIR/beat.1")' for the start's 0"
+kill -STOP "$two_PID"
+sleep 0.2 # what was on its way
+before=$(stat -c %s "$E2E_DIR/beat.1")
+sleep 0.5
+[ "$(stat -c %s "$E2E_DIR/beat.1")" = "$before" ] || fail "a station that stands still went on beating"
+kill -CONT "$two_PID"
+within 50 has_codes "$E2E_DIR/beat.1" $((before + 5)) || fail "the heartbeat did not come back with the station"
+
 links=$(grep -o '"kind":"port_link".*"state":"[a-z]*"' "$E2E_DIR/one.jsonl" | sed 's/.*"state":"//; s/"$//' | tr '\n' ' ' || true)
 [ "$links" = "lost back " ] || fail "the journal's port_link lines: '$links'"
 
-echo "serial: 4 passed, 0 failed"
+echo "serial: 5 passed, 0 failed"
