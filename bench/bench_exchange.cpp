@@ -93,7 +93,13 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// What the station's handler does, short of the panel's state and the memo.
+// The port of the servers alone. SendToBase is not theirs to call: it tells
+// the window's title of every order, and the title's timer belongs to the
+// window's thread, not to the thread these servers run on.
+const std::unique_ptr<PortBackend> alonePort = openPort("none").port;
+
+// What the station's handler does, short of the panel's state, the memo and
+// the window's listeners to the port.
 void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg)
 {
     if (!isCommandMessage(sMsg)) {
@@ -102,7 +108,7 @@ void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg
         return;
     }
     if (const auto code = receivedCommandCode(sMsg))
-        SendToBase(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
+        alonePort->write(*code);
 }
 
 const AllowList sixteenNetworks = allowListEndingWithLoopback(16);
