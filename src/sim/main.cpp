@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 #include "posix/LogLine.h"
 #include "sim/CodeReader.h"
-#include "sim/Journal.h"
+#include "sim/JournalReader.h"
 #include "sim/PoseLog.h"
 #include "sim/ReplayFeeder.h"
 #include "sim/SimClock.h"
