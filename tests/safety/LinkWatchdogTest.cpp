@@ -102,7 +102,8 @@ TEST_F(LinkWatchdog, AServerStopsItsBaseWhenTheOrdersStopComing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 2000));
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_EQ(port.take(), Bytes{9});
-    EXPECT_EQ(memoLines(*server).back(), linkLost);
+    EXPECT_EQ(memoLinesOnce(*server, [&](const QStringList &lines) { return lines.contains(linkLost); }).back(),
+              linkLost);
     QTest::qWait(500);
     EXPECT_EQ(port.take(), Bytes{}) << "one stop";
 }
