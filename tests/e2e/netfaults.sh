@@ -86,7 +86,10 @@ frame_ms=17
 # command's exit.
 error_ms=10
 bound_ms=$((timeout_ms + frame_ms + error_ms))
-send_bound_ms=1000
+# The client's bound on a send, longer than --safe-stop's 1 s, so that this
+# script, slow to act on a loaded machine, has the time to click "@" well
+# inside a hung send (see stop_while_hung).
+send_bound_ms=2500
 
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 ms_between() { echo $((($2 - $1) / 1000)); }
@@ -135,7 +138,7 @@ flaw() {
 
 STATION_NETNS=([server]="$net-server" [client]="$net-client")
 start_on_display server "$TIMES" --port "trace:$E2E_DIR/server.fifo" --link-timeout $timeout_ms --safe-stop
-start_station client --safe-stop
+start_station client --safe-stop --send-timeout $send_bound_ms
 click server Connexion Reseau Serveur
 click client Connexion Reseau Edit3
 keys client keydown ctrl+a sleep 0.1 keyup ctrl+a
