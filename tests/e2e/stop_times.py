@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """stop_times.py JOURNAL SINCE: the first stop (9) a station's port took at or
 after SINCE (seconds since the epoch, as bash's $EPOCHREALTIME reads them),
-by the station's own journal. Prints two whole numbers of milliseconds: from
-SINCE to that stop, and from the last move (5 to 8) the port took before it
-to that stop; prints nothing when there is no such stop yet.
+by the station's own journal. Prints three whole numbers of milliseconds:
+from SINCE to that stop, from the last move (5 to 8) the port took before it
+to that stop, and from the first move the port took after SINCE (or, if none,
+the last before) to that stop. Prints nothing when there is no such stop yet.
 
 The times are the journal's, stamped by the station as its port took each
-byte: how late a script saw the byte, or sent its signal, counts in neither.
+byte: how late a script saw the byte, or sent its signal, counts in none.
 """
 import datetime
 import json
@@ -17,8 +18,8 @@ STOP = 9
 
 
 def port_writes(path):
-    """(wall seconds, monotonic ms, code) of each line of bytes written: a
-    fold's wall time its first repeat's, its monotonic time its last's."""
+    """(wall seconds, first and last monotonic ms, code) of each line of bytes
+    written: a fold's wall time is its first repeat's."""
     with open(path, encoding="utf-8") as journal:
         for raw in journal:
             try:
@@ -28,19 +29,23 @@ def port_writes(path):
             if line.get("kind") != "port" or line.get("result") != "written":
                 continue
             wall = datetime.datetime.fromisoformat(line["time"]).timestamp()
-            yield wall, line.get("last_mono_ms", line["mono_ms"]), line["code"]
+            yield wall, line["mono_ms"], line.get("last_mono_ms", line["mono_ms"]), line["code"]
 
 
 def main():
     path, since = sys.argv[1], float(sys.argv[2])
-    last_move_ms = None
-    for wall, mono_ms, code in port_writes(path):
-        # The journal's wall times are whole milliseconds, cut.
-        if code == STOP and wall > since - 0.001 and last_move_ms is not None:
-            print(max(0, round((wall - since) * 1000)), mono_ms - last_move_ms)
+    # The journal's wall times are whole milliseconds, cut.
+    since -= 0.001
+    first_move_ms = last_move_ms = None
+    for wall, first_ms, last_ms, code in port_writes(path):
+        if code == STOP and wall > since and last_move_ms is not None:
+            print(max(0, round((wall - since) * 1000) - 1), first_ms - last_move_ms,
+                  first_ms - (first_move_ms if first_move_ms is not None else last_move_ms))
             return
         if code in MOVES:
-            last_move_ms = mono_ms
+            last_move_ms = last_ms
+            if wall > since and first_move_ms is None:
+                first_move_ms = first_ms
 
 
 main()

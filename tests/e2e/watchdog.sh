@@ -17,7 +17,11 @@ SERVER_JOURNAL=$E2E_DIR/server.jsonl
 start_paired_stations "--link-timeout $timeout_ms --safe-stop --journal $SERVER_JOURNAL" "--safe-stop"
 expect_port "$server_PORT_FILE" "0 1 2 9"
 
+here=$(dirname "$0")
+repeat_ms=200
+
 # Hold, release, chat: only the operator's orders, the held one repeated.
+held_since=$EPOCHREALTIME
 keys client keydown Left sleep 1.2 keyup Left
 click client Msg
 # h, j, k and l among them: typed into the chat line, they do not steer.
@@ -30,8 +34,14 @@ codes=$(port_bytes "$server_PORT_FILE")
 shape=$(tr ' ' '\n' <<<"$codes" | uniq | tr '\n' ' ')
 [ "$shape" = "0 1 2 9 7 9 " ] || fail "normal session: the server's port ran '$shape' ($codes)"
 sevens=$(tr ' ' '\n' <<<"$codes" | grep -c '^7$' || true)
-[ "$sevens" -ge 5 ] || fail "normal session: $sevens sevens, expected the order and its repeats"
-echo "watchdog: normal session, server's port: $codes"
+# A repeat every 200 ms for as long as the server had Left, by its journal
+# (a loaded X server may hand the station the key late; the last repeat may
+# still be on its way at the release).
+read -r _ _ moved_ms <<<"$(python3 "$here/stop_times.py" "$SERVER_JOURNAL" "$held_since")"
+[ -n "${moved_ms:-}" ] || fail "normal session: no stop after Left in the server's journal"
+[ "$sevens" -ge $((moved_ms / repeat_ms)) ] \
+  || fail "normal session: $sevens sevens in the $moved_ms ms the server had Left, expected the order and a repeat every $repeat_ms ms"
+echo "watchdog: normal session, server's port: $codes ($moved_ms ms of Left)"
 
 # stop_after ACTION...: holds Left on the client until the server has it,
 # runs ACTION (kill, a builtin: the signal goes within microseconds), and sets
@@ -50,9 +60,8 @@ stop_after() {
   within 20 test -n "$(python3 "$here/stop_times.py" "$SERVER_JOURNAL" "$since")" || true
   times=$(python3 "$here/stop_times.py" "$SERVER_JOURNAL" "$since")
   [ -n "$times" ] || fail "no stop after '$*' ($(port_bytes "$server_PORT_FILE"))"
-  read -r after_action after_move <<<"$times"
+  read -r after_action after_move _ <<<"$times"
 }
-here=$(dirname "$0")
 
 # expect_link_timeout WHAT: the server stopped the base one link timeout
 # after the last move it heard, neither earlier nor much later.
