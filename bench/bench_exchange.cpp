@@ -94,9 +94,13 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-BasePort *benchPort = nullptr;
+// The port of the servers alone. SendToBase is not theirs to call: it tells
+// the window's title of every order, and the title's timer belongs to the
+// window's thread, not to the thread these servers run on.
+const std::unique_ptr<PortBackend> alonePort = openPort("none").port;
 
-// What the station's handler does, short of the panel's state and the memo.
+// What the station's handler does, short of the panel's state, the memo and
+// the window's listeners to the port.
 void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg)
 {
     if (!isCommandMessage(sMsg)) {
@@ -105,7 +109,7 @@ void handleAsTheStationDoes(QObject *, const QString &sFrom, const QString &sMsg
         return;
     }
     if (const auto code = receivedCommandCode(sMsg))
-        benchPort->send(*code, OrderCause{OrderSource::Relayed, {}, "127.0.0.1", sFrom.toStdString()});
+        alonePort->write(*code);
 }
 
 const AllowList sixteenNetworks = allowListEndingWithLoopback(16);
@@ -143,7 +147,6 @@ int main(int argc, char **argv)
 
     const PortOpenResult port = openPort("none");
     BasePort basePort(port.port.get());
-    benchPort = &basePort;
     TApplication app(argc, argv);
     TForm1 station(basePort, 0);
     station.show();

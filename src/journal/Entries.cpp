@@ -1,6 +1,7 @@
 #include "journal/Entries.h"
 
 #include "base/CommandCodes.h"
+#include "journal/Fields.h"
 #include "journal/JsonLine.h"
 
 namespace journal {
@@ -15,19 +16,21 @@ void appendOptional(JsonFields &fields, std::string_view name, const std::string
 
 void appendOrder(JsonFields &fields, std::uint8_t code, const OrderCause &why)
 {
-    fields.integer("code", code).text("order", commandWord(code)).text("cause", sourceKeyword(why.source));
+    fields.integer(field::code, code)
+        .text(field::order, commandWord(code))
+        .text(field::cause, sourceKeyword(why.source));
     if (why.source == OrderSource::Button)
-        appendOptional(fields, "button", why.detail);
-    appendOptional(fields, "peer", why.peer);
-    appendOptional(fields, "nickname", why.nickname);
+        appendOptional(fields, field::button, why.detail);
+    appendOptional(fields, field::peer, why.peer);
+    appendOptional(fields, field::nickname, why.nickname);
     if (why.source == OrderSource::SafeStop)
-        appendOptional(fields, "case", why.detail);
+        appendOptional(fields, field::safeStopCase, why.detail);
 }
 
 void appendResult(JsonFields &fields, const std::string &failure, std::string_view succeeded, std::string_view failed)
 {
-    fields.text("result", failure.empty() ? succeeded : failed);
-    appendOptional(fields, "reason", failure);
+    fields.text(field::result, failure.empty() ? succeeded : failed);
+    appendOptional(fields, field::reason, failure);
 }
 
 struct Appender {
@@ -36,16 +39,16 @@ struct Appender {
     EntryShape operator()(const PortOrder &order)
     {
         appendOrder(fields, order.code, order.why);
-        appendResult(fields, order.refusal, "written", "refused");
-        return {"port", true, std::nullopt};
+        appendResult(fields, order.refusal, result::written, result::refused);
+        return {kind::port, true, std::nullopt};
     }
 
     EntryShape operator()(const RelayOrder &order)
     {
         appendOrder(fields, order.code, order.why);
-        fields.text("server", order.server);
-        appendResult(fields, order.failure, "acknowledged", "failed");
-        return {"relay", true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt};
+        fields.text(field::server, order.server);
+        appendResult(fields, order.failure, result::acknowledged, result::failed);
+        return {kind::relay, true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt};
     }
 
     EntryShape operator()(const RefusedOrder &order)
@@ -57,11 +60,11 @@ struct Appender {
 
     EntryShape operator()(const ChatLine &line)
     {
-        fields.text("direction", line.direction == ChatDirection::Sent ? "sent" : "received")
-            .text("peer", line.peer)
-            .text("nickname", line.nickname)
-            .text("text", line.text);
-        return {"chat", false, std::nullopt};
+        fields.text(field::direction, line.direction == ChatDirection::Sent ? direction::sent : direction::received)
+            .text(field::peer, line.peer)
+            .text(field::nickname, line.nickname)
+            .text(field::text, line.text);
+        return {kind::chat, false, std::nullopt};
     }
 
     EntryShape operator()(const PortLink &link)
@@ -73,8 +76,8 @@ struct Appender {
 
     EntryShape operator()(const Note &note)
     {
-        fields.text("text", note.text);
-        return {"note", false, std::nullopt};
+        fields.text(field::text, note.text);
+        return {kind::note, false, std::nullopt};
     }
 };
 

@@ -1,5 +1,6 @@
 #include "journal/Journal.h"
 
+#include "journal/Fields.h"
 #include "journal/JsonLine.h"
 
 #include <algorithm>
@@ -38,18 +39,18 @@ void composeLine(std::string &out, std::string_view kind, const Stamp &at, std::
                  std::optional<double> rttMs, const FoldedRun *fold)
 {
     out.assign(1, '{');
-    JsonFields(out).text("kind", kind).localTime("time", at.wall).integer("mono_ms", at.monoMs);
+    JsonFields(out).text(field::kind, kind).localTime(field::time, at.wall).integer(field::monoMs, at.monoMs);
     if (!fields.empty()) {
         out += ',';
         out += fields;
     }
     if (rttMs)
-        JsonFields(out).millis("rtt_ms", *rttMs);
+        JsonFields(out).millis(field::rttMs, *rttMs);
     if (fold)
         JsonFields(out)
-            .integer("count", std::int64_t(fold->count))
-            .localTime("last_time", fold->last.wall)
-            .integer("last_mono_ms", fold->last.monoMs);
+            .integer(field::count, std::int64_t(fold->count))
+            .localTime(field::lastTime, fold->last.wall)
+            .integer(field::lastMonoMs, fold->last.monoMs);
     out += "}\n";
 }
 

@@ -1,7 +1,8 @@
 #include "cli/CommandLine.h"
+#include "cli/DisplayStart.h"
 #include "posix/LogLine.h"
 #include "sim/CodeReader.h"
-#include "sim/Journal.h"
+#include "sim/JournalReader.h"
 #include "sim/PoseLog.h"
 #include "sim/ReplayFeeder.h"
 #include "sim/SimClock.h"
@@ -28,20 +29,6 @@ namespace {
 // counted, so that a wrong file piped in does not bury everything else.
 constexpr int namedBadBytes = 10;
 constexpr std::size_t namedJournalProblems = 5;
-
-QtMessageHandler qtHandler = nullptr;
-
-// Without a display Qt would abort the process with its own advice: one
-// line and exit status 2 instead, as the other programs do.
-void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtFatalMsg) {
-        qtHandler(type, context, text);
-        return;
-    }
-    logLine("cannot open the window: no usable display (try -platform offscreen)");
-    std::_Exit(cli::usageErrorStatus);
-}
 
 // What comes from the station's side of the cable, told to the base and the window.
 ReaderEvents readerEvents(SimulatedBase &base, const SimClock &clock, SimWindow &window, const std::string &source)
@@ -137,9 +124,7 @@ int main(int argc, char **argv)
         return cli::usageErrorStatus;
     }
 
-    qtHandler = qInstallMessageHandler(endWithoutDisplay);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(qtHandler);
+    const std::unique_ptr<QApplication> app = cli::startOnDisplay<QApplication>(argc, argv, "try -platform offscreen");
 
     const SimClock clock(replays ? options.speedUp : 1);
     SimWindow *shown = nullptr;
@@ -176,5 +161,5 @@ int main(int argc, char **argv)
         reader = std::make_unique<CodeReader>(std::move(*input), readerEvents(base, clock, window, name));
     }
     base.begin();
-    return app.exec();
+    return app->exec();
 }

@@ -147,7 +147,8 @@ TEST_F(RelayFixture, AHeldDirectionRelaysOnceWhileThePictureMovesEveryTick)
     EXPECT_EQ(serverOrders(), Bytes{7});
     // One echo line per message sent, showing what went out: the order, not
     // whatever is half-typed in the chat line.
-    EXPECT_EQ(memoLines(*client), (QStringList{"Tarvel_ :: COM::7", "Tarvel_ :: COM::9", "Tarvel_ :: COM::7"}));
+    const QStringList echoes{"Tarvel_ :: COM::7", "Tarvel_ :: COM::9", "Tarvel_ :: COM::7"};
+    EXPECT_EQ(memoLines(*client, echoes), echoes);
     EXPECT_EQ(memoLines(*server), QStringList{});
 }
 
@@ -194,7 +195,8 @@ TEST_F(RelayFixture, ARelayToAStoppedServerFailsKeepsLastRelayedAndRetries)
     ASSERT_EQ(catcher.boxes.size(), 2);
     EXPECT_EQ(catcher.boxes[0].text, QString::fromUtf8("La connection a échoué."));
     EXPECT_EQ(client->LastRelayed, 0);
-    EXPECT_EQ(memoLines(*client), QStringList(2, QStringLiteral("NMMsg: Connection Failed...")));
+    const QStringList failures(2, QStringLiteral("NMMsg: Connection Failed..."));
+    EXPECT_EQ(memoLines(*client, failures), failures);
 }
 
 // A server that reads the order whole and closes without its reply, as a
@@ -342,8 +344,9 @@ TEST_P(ReceivedCommands, TheServerWritesReceivedCommandsOnlyWhenServingAndNeverS
     chat(*client, QStringLiteral("COM::x"));
     chat(*client, QStringLiteral("salut"));
     EXPECT_EQ(serverOrders(), GetParam().serves ? (Bytes{4, 6}) : Bytes{});
-    EXPECT_EQ(memoLines(*server), QStringList{"Tarvel_ :: salut"});
-    EXPECT_EQ(memoLines(*client).size(), 4);
+    const QStringList shown{"Tarvel_ :: salut"};
+    EXPECT_EQ(memoLines(*server, shown), shown);
+    EXPECT_EQ(memoLinesOnce(*client, [](const QStringList &lines) { return lines.size() >= 4; }).size(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReceivedCommands, testing::ValuesIn(serverStates), rowName<ServerState>);
@@ -356,9 +359,9 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
     client->NMMsg->Host = QStringLiteral("127.0.0.1");
     client->NMMsg->SendMsg(QStringLiteral("a\nb\r\x01"));
     EXPECT_TRUE(everyMessageHandled());
-    EXPECT_EQ(memoLines(*server),
-              (QStringList{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
-                           QString::fromUtf8("<i>Zoé</i> :: a‹LF›b‹CR›‹SOH›")}));
+    const QStringList shown{QString::fromUtf8("<i>Zoé</i> :: "), QString::fromUtf8("<i>Zoé</i> :: <b>gras</b> &amp;"),
+                            QString::fromUtf8("<i>Zoé</i> :: a‹LF›b‹CR›‹SOH›")};
+    EXPECT_EQ(memoLines(*server, shown), shown);
     // The chat line is not cleared after sending.
     EXPECT_EQ(client->Edit1->text(), QStringLiteral("<b>gras</b> &amp;"));
 }
@@ -371,8 +374,8 @@ TEST_F(RelayFixture, TheEchoShowsWhatThePeerReceives)
     chat(*client, QStringLiteral("a\u2028b\u202Ec\u200Fd"));
     EXPECT_TRUE(everyMessageHandled());
     const QStringList expected{QStringLiteral("Zo?e :: a?b?c?d")};
-    EXPECT_EQ(memoLines(*server), expected);
-    EXPECT_EQ(memoLines(*client), expected);
+    EXPECT_EQ(memoLines(*server, expected), expected);
+    EXPECT_EQ(memoLines(*client, expected), expected);
 }
 
 TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
@@ -380,7 +383,8 @@ TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
     server->NMMsg->Port = server->NMMSGServ->listeningPort();
     chat(*server, QStringLiteral("moi"));
     EXPECT_TRUE(everyMessageHandled());
-    EXPECT_EQ(memoLines(*server), (QStringList{"Tarvel_ :: moi", "Tarvel_ :: moi"}));
+    const QStringList twice{"Tarvel_ :: moi", "Tarvel_ :: moi"};
+    EXPECT_EQ(memoLines(*server, twice), twice);
 }
 
 // A click anywhere resumes the ticks; their stop, with nothing held, is no
@@ -429,7 +433,8 @@ TEST_F(RelayFixture, AnInvalidHostIsNotedInTheMemoBeforeTheErrorBox)
     chat(*client, QStringLiteral("salut"));
     ASSERT_EQ(catcher.boxes.size(), 1);
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Adresse distante nulle."));
-    EXPECT_EQ(memoLines(*client), QStringList{"NMMsg: InvalidHost..."});
+    const QStringList noted{"NMMsg: InvalidHost..."};
+    EXPECT_EQ(memoLines(*client, noted), noted);
 }
 
 // The stop key in the chat line, as anywhere: one stop to the server.

@@ -49,12 +49,34 @@ public:
         QTest::keyClick(f.Edit1, Qt::Key_Return);
     }
 
-    // The memo's lines once those already handled are shown: the memo shows
-    // a line within one frame of its arrival, a few frames are waited.
+    static QStringList memoShown(const TForm1 &f) { return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    // The memo's lines once they are what WANTED wants, or after five
+    // seconds: the memo shows a line within one frame of its arrival, and a
+    // loaded machine may run that frame late.
+    template <class Wanted>
+    static QStringList memoLinesOnce(const TForm1 &f, Wanted wanted)
+    {
+        QStringList lines;
+        QTest::qWaitFor(
+            [&] {
+                lines = memoShown(f);
+                return wanted(lines);
+            },
+            5000);
+        return lines;
+    }
+
+    static QStringList memoLines(const TForm1 &f, const QStringList &expected)
+    {
+        return memoLinesOnce(f, [&](const QStringList &lines) { return lines == expected; });
+    }
+
+    // The memo's lines after a few frames: for a line that must not come.
     static QStringList memoLines(const TForm1 &f)
     {
         QTest::qWait(50);
-        return f.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+        return memoShown(f);
     }
 
 protected:

@@ -86,7 +86,10 @@ frame_ms=17
 # command's exit.
 error_ms=10
 bound_ms=$((timeout_ms + frame_ms + error_ms))
-send_bound_ms=1000
+# The client's bound on a send, longer than --safe-stop's 1 s, so that this
+# script, slow to act on a loaded machine, has the time to click "@" well
+# inside a hung send (see stop_while_hung).
+send_bound_ms=2500
 
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 ms_between() { echo $((($2 - $1) / 1000)); }
@@ -135,7 +138,7 @@ flaw() {
 
 STATION_NETNS=([server]="$net-server" [client]="$net-client")
 start_on_display server "$TIMES" --port "trace:$E2E_DIR/server.fifo" --link-timeout $timeout_ms --safe-stop
-start_station client --safe-stop
+start_station client --safe-stop --send-timeout $send_bound_ms
 click server Connexion Reseau Serveur
 click client Connexion Reseau Edit3
 keys client keydown ctrl+a sleep 0.1 keyup ctrl+a
@@ -313,12 +316,15 @@ has_hung_send() { [ -n "$(hung_port)" ]; }
 # stop_while_hung CASE FIRST...: makes the black hole, runs FIRST (which
 # starts the send that hangs), holds that send's connection alone in the
 # hole and clicks "@"; the listener's first line after the hole is the 9,
-# within at_once_ms of the release. "@" comes early enough in the hung send
-# that a stop waiting for that send to give up would come later than that.
+# within at_once_ms of the release. "@" must come early enough in the hung
+# send that a stop waiting for that send to give up would come later than
+# that: when this script's own click came too late for it (a loaded
+# machine), it says so, sets DRIVER_LATE and leaves the station unjudged.
 at_once_ms=250
 stop_while_hung() {
   local name=$1 from hung clicked pending_ms stopped logged
   shift
+  DRIVER_LATE=no
   logged=$(wc -l <"$E2E_DIR/client.log")
   # TCP alone: the client's address resolution for the listener gets
   # through, so that the stop's connection is not held up behind it.
@@ -339,8 +345,12 @@ stop_while_hung() {
   heal
   sleep 1.5
   echo "netfaults: $name: \"@\" released $pending_ms ms into the hung send; the listener from the hole on (ms:message): $(heard_since "$from")"
-  [ $((pending_ms + at_once_ms)) -lt "$send_bound_ms" ] \
-    || flaw "$name: \"@\" came $pending_ms ms after the send began, too late to tell a stop at once from one after the send"
+  if [ $((pending_ms + at_once_ms)) -ge "$send_bound_ms" ]; then
+    echo "netfaults: $name: this script's \"@\" came $pending_ms ms after the send began, too late to tell a stop at once from one after the send; trying again"
+    DRIVER_LATE=yes
+    settle "$name"
+    return
+  fi
   stopped=$(heard_at COM::9 "$from")
   if [ -z "$stopped" ]; then
     flaw "$name: no 9 reached the listener after \"@\""
@@ -355,27 +365,46 @@ stop_while_hung() {
   [[ "$(title client)" != *"ARRÊT NON TRANSMIS"* ]] || flaw "$name: the client's title says the stop was not relayed"
 }
 
+# with_tries CASE: runs the function CASE again while this script's own
+# click came too late to judge the station by (three times at most).
+with_tries() {
+  local try
+  for try in 1 2 3; do
+    "$1"
+    [ "$DRIVER_LATE" = yes ] || return 0
+  done
+  flaw "$1: this script's click came too late three times in a row"
+}
+
 # a. "Souris", then a click on "Gauche", whose send hangs: nothing but the
 # 9 may reach the listener, the move never.
 click_left() { hold_click client Gauche "$(hold_time)"; }
-click client Souris
-sleep 0.5
-from=$(now_us)
-stop_while_hung "\"@\" while a click's send hangs" click_left
-[ "$(heard_texts_since "$from")" = "COM::9" ] \
-  || flaw "\"@\" while a click's send hangs: the listener heard '$(heard_since "$from")', expected the 9 alone"
+stop_while_a_click_hangs() {
+  local from
+  click client Souris
+  sleep 0.5
+  from=$(now_us)
+  stop_while_hung "\"@\" while a click's send hangs" click_left
+  [ "$DRIVER_LATE" = yes ] || [ "$(heard_texts_since "$from")" = "COM::9" ] \
+    || flaw "\"@\" while a click's send hangs: the listener heard '$(heard_since "$from")', expected the 9 alone"
+}
+with_tries stop_while_a_click_hangs
 
 # b. "Clavier", Left held, a repeat's send hangs: "@" with Left still held
 # (the ticks may relay the held 7 afresh once the stop has gone).
-click client Clavier
-keys client keydown Left sleep 2.5 keyup Left >/dev/null 2>&1 &
-HOLD_PID=$!
-from=$(now_us)
-within 50 has_heard_since COM::7 "$from" || flaw "the listener never heard the held Left"
-sleep 0.5
-stop_while_hung "\"@\" while a repeat's send hangs" true
-left_released
-settle "\"@\" while a repeat's send hangs"
+stop_while_a_repeat_hangs() {
+  local from
+  click client Clavier
+  keys client keydown Left sleep 2.5 keyup Left >/dev/null 2>&1 &
+  HOLD_PID=$!
+  from=$(now_us)
+  within 50 has_heard_since COM::7 "$from" || flaw "the listener never heard the held Left"
+  sleep 0.5
+  stop_while_hung "\"@\" while a repeat's send hangs" true
+  left_released
+  settle "\"@\" while a repeat's send hangs"
+}
+with_tries stop_while_a_repeat_hangs
 
 for name in server client; do
   echo "netfaults: $name's log:"

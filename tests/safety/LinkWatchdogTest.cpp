@@ -35,6 +35,9 @@ protected:
         }
     }
 
+    // The memo of a client that relayed Left: the one echo of the move.
+    const QStringList moveEcho{QStringLiteral("Tarvel_ :: COM::7")};
+
     // The client relays Left, and the server's base has it.
     void holdLeft()
     {
@@ -54,7 +57,8 @@ TEST_F(LinkWatchdog, ASafeStopClientRepeatsTheMoveHeldSilentlyUntilItChanges)
 {
     client->setSafeStop(true);
     holdLeft();
-    const QStringList memo = memoLines(*client);
+    const QStringList memo = memoLines(*client, moveEcho);
+    EXPECT_EQ(memo, moveEcho);
     keepTicking(1100);
     const Bytes repeated = port.take();
     EXPECT_EQ(count(repeated, 7), long(repeated.size()));
@@ -105,7 +109,8 @@ TEST_F(LinkWatchdog, AServerStopsItsBaseWhenTheOrdersStopComing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !port.bytes.empty(); }, 2000));
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_EQ(port.take(), Bytes{9});
-    EXPECT_EQ(memoLines(*server).back(), linkLost);
+    EXPECT_EQ(memoLinesOnce(*server, [&](const QStringList &lines) { return lines.contains(linkLost); }).back(),
+              linkLost);
     QTest::qWait(500);
     EXPECT_EQ(port.take(), Bytes{}) << "one stop";
 }
@@ -159,7 +164,6 @@ TEST_F(LinkWatchdog, AFailedRepeatShowsNoBoxAndOneFailureLineAndTheTitleTellsThe
     EXPECT_TRUE(client->windowTitle().contains(QRegularExpression(server + QString::fromUtf8("à gauche, [0-9,]+ ms"))))
         << client->windowTitle().toStdString();
     MessageBoxCatcher catcher;
-    const QStringList memo = memoLines(*client);
     this->server.reset();
     QElapsedTimer lost;
     lost.start();

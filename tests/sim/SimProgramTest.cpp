@@ -85,8 +85,11 @@ TEST(SimProgram, WithNoDisplaySaysSoInOneLine)
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError())
-                    .contains(QStringLiteral("basestation-sim: cannot open the window: no usable display")));
+    // Its own line alone: none of Qt's advice before it.
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("basestation-sim: cannot open the window: no usable display")))
+        << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
 }
 
 // The simulator on a FIFO, as a station with --port trace:FIFO feeds it.

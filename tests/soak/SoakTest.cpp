@@ -62,7 +62,7 @@ protected:
     }
 
     void chat(const QString &text) { TwoStations::chat(*client, text); }
-    QStringList serverMemo() const { return memoLines(*server); }
+    QStringList serverMemo() const { return memoShown(*server); }
 };
 
 TEST_F(Soak, EveryCommandAndChatLineArrivesOnceAndInOrder)

@@ -1,6 +1,7 @@
-#include "sim/Journal.h"
+#include "sim/JournalReader.h"
 
 #include "base/CommandCodes.h"
+#include "journal/Fields.h"
 #include "sim/CodeReader.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace sim {
 
@@ -27,6 +29,16 @@ struct LineReading {
     std::string problem;
 };
 
+QJsonValue field(const QJsonObject &object, std::string_view name)
+{
+    return object.value(QLatin1StringView(name.data(), qsizetype(name.size())));
+}
+
+bool fieldIs(const QJsonObject &object, std::string_view name, std::string_view value)
+{
+    return field(object, name).toString() == QLatin1StringView(value.data(), qsizetype(value.size()));
+}
+
 LineReading readLine(const QByteArray &line)
 {
     QJsonParseError error{};
@@ -34,13 +46,13 @@ LineReading readLine(const QByteArray &line)
     if (!document.isObject())
         return {{}, error.error != QJsonParseError::NoError ? error.errorString().toStdString() : "not a JSON object"};
     const QJsonObject object = document.object();
-    if (object.value("kind").toString() != QStringLiteral("port")
-        || object.value("result").toString() != QStringLiteral("written"))
+    if (!fieldIs(object, journal::field::kind, journal::kind::port)
+        || !fieldIs(object, journal::field::result, journal::result::written))
         return {};
-    const int code = object.value("code").toInt(-1);
+    const int code = field(object, journal::field::code).toInt(-1);
     if (code < 0 || code > highestCommandCode)
         return {{}, "a port line without a code from 0 to 9"};
-    const QJsonValue mono = object.value("mono_ms");
+    const QJsonValue mono = field(object, journal::field::monoMs);
     if (!mono.isDouble())
         return {{}, "a port line without mono_ms"};
     return {PortWrite{mono.toDouble(), std::uint8_t(code)}, {}};

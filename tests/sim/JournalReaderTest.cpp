@@ -1,4 +1,6 @@
-#include "sim/Journal.h"
+#include "sim/JournalReader.h"
+
+#include "journal/Journal.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ std::vector<std::pair<double, int>> timesAndCodes(const JournalOrders &orders)
     return got;
 }
 
-TEST(Journal, GivesTheWrittenPortOrdersTimedFromTheFirstAndNamesTheLinesItCannotRead)
+TEST(JournalReader, GivesTheWrittenPortOrdersTimedFromTheFirstAndNamesTheLinesItCannotRead)
 {
     const JournalOrders orders = parseJournal(journal);
     EXPECT_EQ(timesAndCodes(orders),
@@ -57,7 +59,7 @@ TEST(Journal, GivesTheWrittenPortOrdersTimedFromTheFirstAndNamesTheLinesItCannot
     EXPECT_EQ(orders.problems[1], "line 10: a port line without a code from 0 to 9");
 }
 
-TEST(Journal, ReplayedGivesTheSessionsMotion)
+TEST(JournalReader, ReplayedGivesTheSessionsMotion)
 {
     const JournalOrders orders = parseJournal(journal);
     const Pose end = simulate(ArenaSettings{}, orders.codes, Seconds(10));
@@ -66,7 +68,42 @@ TEST(Journal, ReplayedGivesTheSessionsMotion)
     EXPECT_EQ(end.state, BaseState::Stopped);
 }
 
-TEST(Journal, ThatCannotBeReadIsRefused)
+// The times of the writer's lines, moved by hand.
+class SteppedClock final : public journal::Clock {
+public:
+    journal::Stamp now() override { return {std::chrono::system_clock::now(), monoMs}; }
+    std::int64_t monoMs = 0;
+};
+
+// What the station's own writer wrote, read back: the reader looks for the
+// names and values the writer writes, and takes a fold as the writer makes it.
+TEST(JournalReader, ReadsTheOrdersTheStationsWriterWrote)
+{
+    using journal::PortOrder;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("journal").toStdString();
+    {
+        SteppedClock clock;
+        journal::Journal writer(path, {}, clock);
+        const auto at = [&](std::int64_t ms, const journal::Entry &entry) {
+            clock.monoMs = ms;
+            writer.record(entry);
+        };
+        at(1000, journal::Note{"journal opened"});
+        at(1100, PortOrder{0, {.source = OrderSource::Activation}});
+        at(2100, PortOrder{1, {.source = OrderSource::Button, .detail = "Connexion à la base"}});
+        for (int frame = 0; frame < 60; ++frame)
+            at(3100 + frame * 1000 / 60, PortOrder{7, {.source = OrderSource::Keyboard}});
+        at(4117, PortOrder{9, {.source = OrderSource::Tick}, "Broken pipe"});
+        at(4120, journal::RelayOrder{9, {.source = OrderSource::Keyboard}, "192.168.1.20:6711", {}, 2.4});
+        at(5100, PortOrder{9, {.source = OrderSource::Tick}});
+    }
+    const JournalOrders orders = readJournal(path);
+    EXPECT_EQ(timesAndCodes(orders), (std::vector<std::pair<double, int>>{{0, 0}, {1, 1}, {2, 7}, {2.016, 7}, {4, 9}}));
+    EXPECT_EQ(orders.problems, std::vector<std::string>{});
+}
+
+TEST(JournalReader, ThatCannotBeReadIsRefused)
 {
     QTemporaryDir dir;
     EXPECT_THROW(readJournal(dir.filePath("missing").toStdString()), std::runtime_error);
