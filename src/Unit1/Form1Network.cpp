@@ -6,6 +6,7 @@
 #include "journal/Journal.h"
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
+#include "net/HostLookup.h"
 #include "net/ServedConnection.h"
 #include "net/TNMMSGServ.h"
 #include "net/TNMMsg.h"
@@ -161,7 +162,7 @@ void TForm1::NMMsgMessageSent()
 {
     if (!isCommandMessage(NMMsg->TextInFlight()))
         journalChat(journal::ChatDirection::Sent, QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port),
-                    NMMsg->FromName, NMMsg->TextInFlight());
+                    asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight()));
     if (quietSend_)
         return;
     chatMemo_->appendNow(chatLine(asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight())));
@@ -171,8 +172,14 @@ void TForm1::NMMsgMessageSent()
 // stays false: the send then fails with its own message.
 void TForm1::NMMsgInvalidHost(bool & /*Handled*/)
 {
-    if (!quietSend_)
-        chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
+    if (quietSend_)
+        return;
+    chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
+    if (const QString &why = NMMsg->LookupFailure(); !why.isEmpty()) {
+        const QString note = unresolvedNameNote(NMMsg->Host, why);
+        chatMemo_->appendNow(note);
+        logLine("%s", note.toUtf8().constData());
+    }
 }
 
 void TForm1::NMMsgConnectionFailed()

@@ -37,7 +37,7 @@ struct Appender {
     {
         appendOrder(fields, order.code, order.why);
         appendResult(fields, order.refusal, "written", "refused");
-        return {"port", true, std::nullopt};
+        return {"port", true, std::nullopt, order.code == CodeStop};
     }
 
     EntryShape operator()(const RelayOrder &order)
@@ -45,7 +45,8 @@ struct Appender {
         appendOrder(fields, order.code, order.why);
         fields.text("server", order.server);
         appendResult(fields, order.failure, "acknowledged", "failed");
-        return {"relay", true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt};
+        return {"relay", true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt,
+                order.code == CodeStop};
     }
 
     EntryShape operator()(const ChatLine &line)
