@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <type_traits>
@@ -97,7 +96,10 @@ std::vector<QWidget *> tabChain(const TForm1 &form)
 
 } // namespace
 
-int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outerSize / 2; }
+int centredOrigin(int areaStart, int areaSize, int outerSize)
+{
+    return areaStart + std::max(0, areaSize / 2 - outerSize / 2);
+}
 
 TForm1::TForm1(const QString &portDescription, quint16 listenPort, quint16 serverPort, in_addr_t listenAddress,
                QWidget *parent)
@@ -239,9 +241,7 @@ void TForm1::paintEvent(QPaintEvent *)
 void TForm1::FormActivate()
 {
     LastRelayed = 0;
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(centredOrigin(screen.width(), frameGeometry().width()), pos().y());
-    move(pos().x(), centredOrigin(screen.height(), frameGeometry().height()));
+    placeOnScreen();
     BaseX = 0;
     BaseY = 0;
     SendToBase(CodeStart, {OrderSource::Activation, {}, {}, {}});

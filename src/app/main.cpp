@@ -1,6 +1,8 @@
 #include "Unit1/Form1.h"
+#include "Unit1/Layout.h"
 #include "Unit1/view/StationIcon.h"
 #include "app/ApplicationStart.h"
+#include "app/ScreenFit.h"
 #include "app/StationJournal.h"
 #include "app/StationOptions.h"
 #include "app/TApplication.h"
@@ -13,6 +15,7 @@
 #include "net/TNMMsg.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
+#include "sim/SimPort.h"
 
 #include <QImage>
 
@@ -56,8 +59,11 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
 
+    fitScreensTo(QSize(formClientWidth, formClientHeight));
     TForm1 form(QString::fromStdString(port.port->description()), parsed.options->listenPort,
                 parsed.options->serverPort, parsed.options->listenAddress);
+    if (dynamic_cast<const SimPort *>(port.port.get()))
+        form.setPlacement(TForm1::Placement::TopLeft); // beside the simulated base
     form.setSafeStop(parsed.options->safeStop);
     form.setLinkTimeout(parsed.options->linkTimeoutMs);
     form.setAllowList(parsed.options->allow);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,6 +109,16 @@ void sayJournalProblems(SimWindow &window, const JournalOrders &journal)
         window.say(QStringLiteral("journal : %1 lignes ignorées en tout").arg(journal.problems.size()));
 }
 
+// Clear of the station that started the simulator, in the top-left corner:
+// once shown, when the window's frame has its size.
+void standInBottomRightCorner(QWidget &window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + std::max(0, area.width() - outer.width()),
+                area.y() + std::max(0, area.height() - outer.height()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +164,8 @@ int main(int argc, char **argv)
     SimWindow window(base, clock, options.arena, source);
     shown = &window;
     window.show();
+    if (options.besideStation)
+        standInBottomRightCorner(window);
 
     std::unique_ptr<CodeReader> reader;
     std::unique_ptr<ReplayFeeder> feeder;
