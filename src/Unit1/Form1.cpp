@@ -53,8 +53,8 @@ QWidget *widgetOf(const TForm1 &form, const ControlMember &member)
 }
 
 // Names, tooltips and attached labels, so that a screen reader says what
-// each control is; the view is described by the window's title, which says
-// what the station is doing.
+// each control is; the view and the window are described with the title
+// (updateTitle), which says what the station is doing.
 void giveSpeech(TForm1 &form)
 {
     for (const ControlSpeech &row : formSpeech()) {
@@ -66,7 +66,6 @@ void giveSpeech(TForm1 &form)
         if (row.labelFor)
             (form.*std::get<QLabel * TForm1::*>(row.member))->setBuddy(form.*row.labelFor);
     }
-    QObject::connect(&form, &QWidget::windowTitleChanged, form.DXDraw, &QWidget::setAccessibleDescription);
 }
 
 // Focusable controls in tab order: each parent's children by their own
