@@ -79,7 +79,7 @@ QString wallMessage(Wall wall)
 SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSettings &arena, const QString &source)
     : base_(base), clock_(clock), arena_(new ArenaView(arena, this)), order_(valueLabel(this)),
       since_(valueLabel(this)), distance_(valueLabel(this)), position_(valueLabel(this)), state_(valueLabel(this)),
-      station_(valueLabel(this)), messages_(valueLabel(this))
+      station_(valueLabel(this)), origin_(valueLabel(this)), messages_(valueLabel(this))
 {
     setWindowTitle(QStringLiteral("Base simulée — %1").arg(source));
     // A window to watch, not to type in: it must not take the focus from
@@ -96,6 +96,8 @@ SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSett
     form->addRow(QStringLiteral("Position :"), position_);
     form->addRow(QStringLiteral("État :"), state_);
     form->addRow(QStringLiteral("Station :"), station_);
+    form->addRow(QString::fromUtf8("Donné :"), origin_);
+    origin_->setWordWrap(true);
     form->addRow(new QLabel(QStringLiteral("Vitesse : %1 m/s ; pièce de %2 × %3 m")
                                 .arg(decimal(arena.speed, 2), decimal(arena.width, 1), decimal(arena.height, 1)),
                             panel));
@@ -109,6 +111,7 @@ SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSett
     row->addWidget(arena_);
     row->addWidget(panel);
     station_->setText(QStringLiteral("présente"));
+    origin_->setText(QString::fromUtf8("—"));
 
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { frame(); });
@@ -131,6 +134,12 @@ void SimWindow::setStation(const QString &text)
 {
     QMetaObject::invokeMethod(
         this, [this, text] { station_->setText(text); }, Qt::QueuedConnection);
+}
+
+void SimWindow::showOrigin(const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text] { origin_->setText(text); }, Qt::QueuedConnection);
 }
 
 void SimWindow::showSoon()

@@ -41,6 +41,9 @@ public:
     // From any thread: a byte has come; the window shows it now rather than
     // at its next frame.
     void showSoon();
+    // From any thread, in a replay: when and why the session's station gave
+    // the order just played, in the session's time of day.
+    void showOrigin(const QString &text);
 
 private:
     void frame();
@@ -55,6 +58,7 @@ private:
     QLabel *position_;
     QLabel *state_;
     QLabel *station_;
+    QLabel *origin_;
     QLabel *messages_;
     QStringList latestMessages_;
     QTimer frameTimer_;

@@ -173,10 +173,12 @@ int main(int argc, char **argv)
         sayJournalProblems(window, *journal);
         window.setStation(QStringLiteral("rejeu"));
         const std::size_t count = journal->codes.size();
+        // The feeder plays the codes in order, one at a time, on its thread.
         feeder = std::make_unique<ReplayFeeder>(
             journal->codes, clock,
-            [&base, &window](const TimedCode &code) {
+            [&base, &window, &origins = journal->origins, played = std::size_t(0)](const TimedCode &code) mutable {
                 base.apply(code.code, code.at);
+                window.showOrigin(QString::fromStdString(originText(origins[played++])));
                 window.showSoon();
             },
             [&base, &clock, &window, count] {
