@@ -27,6 +27,6 @@ sleep 1.5
 click shot Stop Clavier
 keys shot keydown Left sleep 2 keyup Left sleep 0.3 keydown Up sleep 1 keyup Up sleep 0.3 keydown Right
 sleep 0.7
-DISPLAY=$shot_DISPLAY import -window root -crop "$((sim_left + 1000 - station_left + 16))x560+$((station_left - 8))+0" +repage "$out"
+DISPLAY=$shot_DISPLAY import -window root -crop "$((sim_left + 1000 + 8))x560+0+0" +repage "$out"
 keys shot keyup Right
 echo "sim-screenshot: $out"

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+class QFormLayout;
+
 namespace sim {
 
 class ArenaView;
@@ -52,6 +54,7 @@ private:
     SimulatedBase &base_;
     const SimClock &clock_;
     ArenaView *arena_;
+    QFormLayout *form_;
     QLabel *order_;
     QLabel *since_;
     QLabel *distance_;
