@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <type_traits>
@@ -53,8 +52,8 @@ QWidget *widgetOf(const TForm1 &form, const ControlMember &member)
 }
 
 // Names, tooltips and attached labels, so that a screen reader says what
-// each control is; the view is described by the window's title, which says
-// what the station is doing.
+// each control is; the view and the window are described with the title
+// (updateTitle), which says what the station is doing.
 void giveSpeech(TForm1 &form)
 {
     for (const ControlSpeech &row : formSpeech()) {
@@ -66,7 +65,6 @@ void giveSpeech(TForm1 &form)
         if (row.labelFor)
             (form.*std::get<QLabel * TForm1::*>(row.member))->setBuddy(form.*row.labelFor);
     }
-    QObject::connect(&form, &QWidget::windowTitleChanged, form.DXDraw, &QWidget::setAccessibleDescription);
 }
 
 // Focusable controls in tab order: each parent's children by their own
@@ -96,7 +94,10 @@ std::vector<QWidget *> tabChain(const TForm1 &form)
 
 } // namespace
 
-int centredOrigin(int screenSize, int outerSize) { return screenSize / 2 - outerSize / 2; }
+int centredOrigin(int areaStart, int areaSize, int outerSize)
+{
+    return areaStart + std::max(0, areaSize / 2 - outerSize / 2);
+}
 
 TForm1::TForm1(BasePort &port, quint16 listenPort, quint16 serverPort, in_addr_t listenAddress, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -240,9 +241,7 @@ void TForm1::paintEvent(QPaintEvent *)
 void TForm1::FormActivate()
 {
     LastRelayed = 0;
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    move(centredOrigin(screen.width(), frameGeometry().width()), pos().y());
-    move(pos().x(), centredOrigin(screen.height(), frameGeometry().height()));
+    placeOnScreen();
     BaseX = 0;
     BaseY = 0;
     SendToBase(CodeStart, {OrderSource::Activation, {}, {}, {}});

@@ -129,6 +129,11 @@ public:
     std::vector<std::uint8_t> panelStateOrders() const;
     // Why the station runs without a port, for the title; empty: it has one.
     void setPortNote(const QString &note);
+    // Where the first activation puts the window on its screen: centred, or
+    // in the top-left corner, clear of the simulated base's window, which
+    // stands in the bottom-right one.
+    enum class Placement { Centred, TopLeft };
+    void setPlacement(Placement placement) { placement_ = placement; }
     // As a server, whose orders to act on; the empty list, as at start: every peer's.
     void setAllowList(AllowList allowed);
     // Where the orders relayed and the chat lines are recorded; null: nowhere.
@@ -165,6 +170,7 @@ private:
     void keepNetworkPanelLook();
     void holdOneSize();
     void keepOneSize();
+    void placeOnScreen();
     void arrowClick(QPushButton *button, std::uint8_t code);
     OrderCause buttonCause(const QWidget *control) const;
     void panelHandled();
@@ -228,6 +234,7 @@ private:
     bool stopLatched_ = false;
     bool awaitingRelease_ = false;
     RefusalLog refusals_;
+    Placement placement_ = Placement::Centred;
     bool activated_ = false;
     bool shown_ = false;
     // Set when an error ended a tick: the timer then stays paused until the
@@ -236,6 +243,8 @@ private:
     bool operatorPressed_ = false;
 };
 
-// Where a window of the given outer size starts so that it stands centred:
-// integer division truncating toward zero, nothing clamped.
-int centredOrigin(int screenSize, int outerSize);
+// Where a window of the given outer size starts so that it stands centred in
+// an area starting at areaStart: integer division truncating toward zero,
+// never before the area's start, so that a window larger than its screen
+// keeps its title bar and its left side on it.
+int centredOrigin(int areaStart, int areaSize, int outerSize);

@@ -3,6 +3,7 @@
 #include "Unit1/Layout.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -67,4 +68,17 @@ void TForm1::keepOneSize()
     };
     connect(window, &QWindow::widthChanged, this, sizeChanged);
     connect(window, &QWindow::heightChanged, this, sizeChanged);
+}
+
+// Within the screen's available area (no panel or dock over the window's
+// title bar), on the screen the window opened on.
+void TForm1::placeOnScreen()
+{
+    const QRect area = screen()->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    if (placement_ == Placement::TopLeft)
+        move(area.topLeft());
+    else
+        move(centredOrigin(area.left(), area.width(), outer.width()),
+             centredOrigin(area.top(), area.height(), outer.height()));
 }

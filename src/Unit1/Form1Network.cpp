@@ -6,6 +6,7 @@
 #include "net/ChatLine.h"
 #include "net/CommandMessage.h"
 #include "net/ESockError.h"
+#include "net/HostLookup.h"
 #include "net/ServedConnection.h"
 #include "net/TNMMSGServ.h"
 #include "net/TNMMsg.h"
@@ -111,7 +112,7 @@ void TForm1::NMMsgMessageSent()
 {
     if (!isCommandMessage(NMMsg->TextInFlight()))
         journalChat(journal::ChatDirection::Sent, QStringLiteral("%1:%2").arg(NMMsg->Host).arg(NMMsg->Port),
-                    NMMsg->FromName, NMMsg->TextInFlight());
+                    asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight()));
     chatMemo_->appendNow(chatLine(asSentInWindows1252(NMMsg->FromName), asSentInWindows1252(NMMsg->TextInFlight())));
 }
 
@@ -120,8 +121,14 @@ void TForm1::NMMsgMessageSent()
 // sends say them once for a failing run, not at every try.
 void TForm1::NMMsgInvalidHost(bool & /*Handled*/)
 {
-    if (relay_->saysFailureLines())
-        chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
+    if (!relay_->saysFailureLines())
+        return;
+    chatMemo_->appendNow(QStringLiteral("NMMsg: InvalidHost..."));
+    if (const QString &why = NMMsg->LookupFailure(); !why.isEmpty()) {
+        const QString note = unresolvedNameNote(NMMsg->Host, why);
+        chatMemo_->appendNow(note);
+        logLine("%s", note.toUtf8().constData());
+    }
 }
 
 void TForm1::NMMsgConnectionFailed()

@@ -1,5 +1,7 @@
 #include "Unit1/Form1.h"
 
+#include "Unit1/StationSpeech.h"
+#include "Unit1/view/TDXDraw.h"
 #include "base/CommandCodes.h"
 #include "input/DXInput.h"
 #include "net/Ipv4Address.h"
@@ -13,6 +15,14 @@ namespace {
 // seconds, and a title that changed at every frame would cost the window
 // manager and a screen reader a redraw and a new line each time.
 constexpr int titlePeriodMs = 250;
+
+// A screen reader is told of every change of a description, and of nothing
+// else: the window's status is news only when it says something new.
+void describe(QWidget &widget, const QString &description)
+{
+    if (widget.accessibleDescription() != description)
+        widget.setAccessibleDescription(description);
+}
 
 } // namespace
 
@@ -60,7 +70,10 @@ void TForm1::updateTitle()
     } else {
         title_.link.reset();
     }
-    setWindowTitle(stationTitle(title_));
+    const QString title = stationTitle(title_);
+    setWindowTitle(title);
+    describe(*DXDraw, viewDescription(title, title_));
+    describe(*this, statusSpeech(title_));
     sinceTitle_.start();
     const bool ageShown = (title_.order && isMovingCode(title_.order->code)) || title_.driver
                           || (title_.link && (title_.link->failingSince || title_.link->pendingSince));

@@ -1,7 +1,9 @@
 #include "Unit1/Form1.h"
+#include "Unit1/Layout.h"
 #include "Unit1/view/StationIcon.h"
 #include "app/ApplicationStart.h"
 #include "app/PortSpec.h"
+#include "app/ScreenFit.h"
 #include "app/StationJournal.h"
 #include "app/StationOptions.h"
 #include "app/StationPort.h"
@@ -15,6 +17,7 @@
 #include "net/TNMMsg.h"
 #include "posix/LogLine.h"
 #include "safety/StopGuard.h"
+#include "sim/SimPort.h"
 
 #include <QImage>
 
@@ -61,8 +64,11 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("basestation"));
     QApplication::setWindowIcon(stationWindowIcon(QImage(QStringLiteral(":/pictures/base.bmp"))));
 
+    fitScreensTo(QSize(formClientWidth, formClientHeight));
     TForm1 form(basePort, parsed.options->listenPort, parsed.options->serverPort, parsed.options->listenAddress);
     form.setGuard(guard.get());
+    if (dynamic_cast<const SimPort *>(port.port.get()))
+        form.setPlacement(TForm1::Placement::TopLeft); // beside the simulated base
     form.setSafeStop(parsed.options->safeStop);
     form.setOneDriver(parsed.options->oneDriver || parsed.options->safeStop);
     form.setLinkTimeout(parsed.options->linkTimeoutMs);

@@ -40,7 +40,7 @@ struct Appender {
     {
         appendOrder(fields, order.code, order.why);
         appendResult(fields, order.refusal, result::written, result::refused);
-        return {kind::port, true, std::nullopt};
+        return {kind::port, true, std::nullopt, order.code == CodeStop};
     }
 
     EntryShape operator()(const RelayOrder &order)
@@ -48,7 +48,8 @@ struct Appender {
         appendOrder(fields, order.code, order.why);
         fields.text(field::server, order.server);
         appendResult(fields, order.failure, result::acknowledged, result::failed);
-        return {kind::relay, true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt};
+        return {kind::relay, true, order.failure.empty() ? std::optional(order.rttMs) : std::nullopt,
+                order.code == CodeStop};
     }
 
     EntryShape operator()(const RefusedOrder &order)

@@ -64,6 +64,9 @@ struct EntryShape {
     std::string_view kind;
     bool foldable; // repeats of it may be gathered into one line
     std::optional<double> rttMs;
+    // Its repeats tell nothing new while they last (a stop standing, which
+    // the tick repeats at every frame): their fold waits for the run's end.
+    bool foldsWhole = false;
 };
 
 // Appends the entry's own fields (all but the kind, the times, the round

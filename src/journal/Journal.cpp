@@ -103,6 +103,7 @@ void Journal::record(const Entry &entry) noexcept
         writeFold();
         writeLine(shape.kind, now_, fields_, shape.rttMs, nullptr);
         runKind_ = shape.foldable ? shape.kind : std::string_view();
+        runFoldsWhole_ = shape.foldsWhole;
         runFields_.swap(fields_);
         runLastMs_ = now_.monoMs;
     });
@@ -134,9 +135,14 @@ void Journal::foldIn(const Stamp &now, std::optional<double> rttMs)
     runLastMs_ = now.monoMs;
 }
 
+// A stop's fold is due once its run has ended (no repeat for foldSpan), any
+// other once it spans foldSpan.
 void Journal::writeDueFold(const Stamp &now)
 {
-    if (fold_ && now.monoMs - fold_->first.monoMs >= foldSpan.count())
+    if (!fold_)
+        return;
+    const std::int64_t since = runFoldsWhole_ ? runLastMs_ : fold_->first.monoMs;
+    if (now.monoMs - since >= foldSpan.count())
         writeFold();
 }
 

@@ -47,7 +47,11 @@ struct FoldedRun {
 // first's), and "rtt_ms" the slowest round trip for relays. A folded line is
 // written before any other line, and once foldSpan has passed since its first
 // order: at the next record or flushDue, so that the station's timer bounds
-// how late it comes. Chat lines and notes are never folded.
+// how late it comes. A run of stops says nothing new while it lasts (the tick
+// repeats the stop at every frame while nothing is held), so its fold is one
+// line, written once the run has ended: at the next other line, or at the
+// first record or flushDue foldSpan after its last stop. Chat lines and notes
+// are never folded.
 class Journal {
 public:
     static constexpr std::chrono::milliseconds foldSpan{1000};
@@ -94,6 +98,7 @@ private:
     std::string_view runKind_; // of the last line, empty when it cannot fold
     std::string runFields_;
     std::int64_t runLastMs_ = 0; // the last order of the run, folded or not
+    bool runFoldsWhole_ = false;
     std::optional<FoldedRun> fold_;
     std::string line_;
     Stamp now_; // of the call being served

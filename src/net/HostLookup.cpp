@@ -14,13 +14,14 @@ std::optional<quint32> usable(quint32 networkOrderAddress)
     return networkOrderAddress;
 }
 
-std::optional<quint32> firstIPv4(const QHostInfo &info)
+HostResolution firstIPv4(const QHostInfo &info)
 {
     for (const QHostAddress &address : info.addresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return usable(htonl(address.toIPv4Address()));
+            return {WaitEnd::Finished, usable(htonl(address.toIPv4Address())), {}};
     }
-    return std::nullopt;
+    const QString why = info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString();
+    return {WaitEnd::Finished, std::nullopt, why};
 }
 
 } // namespace
@@ -31,10 +32,10 @@ HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline, WaitCan
         return {};
     in_addr dotted{};
     if (::inet_pton(AF_INET, host.toUtf8().constData(), &dotted) == 1)
-        return {WaitEnd::Finished, usable(dotted.s_addr)};
+        return {WaitEnd::Finished, usable(dotted.s_addr), {}};
 
     NestedWait wait(deadline, cancel);
-    std::optional<quint32> found;
+    HostResolution found;
     QObject receiver; // gone with this frame, so an abandoned lookup calls back nobody
     const int lookupId = QHostInfo::lookupHost(host, &receiver, [&](const QHostInfo &info) {
         found = firstIPv4(info);
@@ -42,7 +43,12 @@ HostResolution resolveIPv4(const QString &host, QDeadlineTimer deadline, WaitCan
     });
     if (const WaitEnd end = wait.wait(); end != WaitEnd::Finished) {
         QHostInfo::abortHostLookup(lookupId);
-        return {end, std::nullopt};
+        return {end, std::nullopt, {}};
     }
-    return {WaitEnd::Finished, found};
+    return found;
+}
+
+QString unresolvedNameNote(const QString &host, const QString &lookupFailure)
+{
+    return QString::fromUtf8("« %1 » : nom d'hôte introuvable (%2)").arg(host, lookupFailure);
 }

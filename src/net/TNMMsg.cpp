@@ -131,6 +131,7 @@ bool TNMMsg::waitOrGiveUp(Exchange &exchange, QSocketNotifier::Type direction) c
 quint32 TNMMsg::resolveHost(Exchange &exchange)
 {
     HostResolution resolved = resolveIPv4(Host, exchange.deadline, &exchange.cancel);
+    lookupFailure_ = resolved.lookupFailure;
     if (resolved.end == WaitEnd::Finished && !resolved.address && OnInvalidHost) {
         bool handled = false;
         OnInvalidHost(handled);

@@ -55,6 +55,9 @@ public:
     void abandonPending();
     // The text of the send in progress, as OnMessageSent reports it.
     const QString &TextInFlight() const { return textInFlight_; }
+    // Why the host of the send in progress gave no address, in the
+    // resolver's words, as OnInvalidHost sees it; empty when it was no name.
+    const QString &LookupFailure() const { return lookupFailure_; }
 
 private:
     enum class Phase { SettingUp, Connected };
@@ -74,4 +77,5 @@ private:
 
     Exchange *current_ = nullptr;
     QString textInFlight_;
+    QString lookupFailure_;
 };

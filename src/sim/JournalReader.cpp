@@ -20,7 +20,25 @@ namespace {
 struct PortWrite {
     double monoMs;
     std::uint8_t code;
+    OrderOrigin origin;
 };
+
+std::string text(const QJsonObject &object, const char *name) { return object.value(name).toString().toStdString(); }
+
+// The journal's time with its date and offset: its time of day alone.
+std::string timeOfDay(const std::string &time) { return time.size() >= 23 ? time.substr(11, 12) : time; }
+
+// The fields that say who gave the order, by its kind of cause.
+std::string sourceOf(const QJsonObject &object)
+{
+    if (object.contains("peer")) {
+        const std::string nickname = text(object, "nickname");
+        return text(object, "peer") + (nickname.empty() ? "" : " (" + nickname + ")");
+    }
+    if (object.contains("button"))
+        return text(object, "button");
+    return text(object, "case");
+}
 
 // What one line says: the write it records, if it records one, or why it is
 // no journal line.
@@ -55,7 +73,8 @@ LineReading readLine(const QByteArray &line)
     const QJsonValue mono = field(object, journal::field::monoMs);
     if (!mono.isDouble())
         return {{}, "a port line without mono_ms"};
-    return {PortWrite{mono.toDouble(), std::uint8_t(code)}, {}};
+    const OrderOrigin origin{timeOfDay(text(object, "time")), text(object, "cause"), sourceOf(object)};
+    return {PortWrite{mono.toDouble(), std::uint8_t(code), origin}, {}};
 }
 
 } // namespace
@@ -81,8 +100,17 @@ JournalOrders parseJournal(const QByteArray &text)
         // guard): a line may come a little before one written earlier.
         latestMs = std::max(latestMs, reading.write->monoMs - *firstMs);
         orders.codes.push_back({Seconds(latestMs / 1000), reading.write->code});
+        orders.origins.push_back(reading.write->origin);
     }
     return orders;
+}
+
+std::string originText(const OrderOrigin &origin)
+{
+    std::string text = origin.timeOfDay + ", " + origin.cause;
+    if (!origin.source.empty())
+        text += ", " + origin.source;
+    return text;
 }
 
 JournalOrders readJournal(const std::string &path)

@@ -67,6 +67,9 @@ struct Options {
     QCommandLineOption speedUp{QStringLiteral("speed-up"),
                                QStringLiteral("--replay: play the session N times faster (1)."), QStringLiteral("N"),
                                QStringLiteral("1")};
+    QCommandLineOption besideStation{QStringLiteral("beside-station"),
+                                     QStringLiteral("Put the window in the bottom-right corner of the screen, clear "
+                                                    "of a station's in the top-left one (--port sim does so).")};
 };
 
 QString helpText(QCommandLineParser &parser)
@@ -131,6 +134,7 @@ ParsedSimCommandLine optionsFrom(const QCommandLineParser &parser, const Options
                            .arg(parser.value(o.speedUp))
                            .arg(fastestReplay));
     options.speedUp = *speedUp;
+    options.besideStation = parser.isSet(o.besideStation);
     return {options, {}, 0};
 }
 
@@ -142,7 +146,7 @@ ParsedSimCommandLine parseSimCommandLine(const QStringList &arguments)
     // As every Qt program: -platform offscreen as well as --platform offscreen.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options o;
-    parser.addOptions({o.help, o.version, o.pose, o.speed, o.arena, o.start, o.replay, o.speedUp});
+    parser.addOptions({o.help, o.version, o.pose, o.speed, o.arena, o.start, o.replay, o.speedUp, o.besideStation});
     parser.addOptions(cli::qtOptions());
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("The file or FIFO of orders (default: standard input)."),

@@ -17,6 +17,9 @@ struct SimOptions {
     ArenaSettings arena;
     std::string journal; // --replay: the journal to play instead of an input
     double speedUp = 1;
+    // The window in the bottom-right corner of its screen, clear of the
+    // station that started the simulator, in the top-left one.
+    bool besideStation = false;
 };
 
 struct ParsedSimCommandLine {

@@ -3,6 +3,7 @@
 #include "posix/ByteWrite.h"
 #include "posix/LogLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,19 @@ std::string ownFolder()
         return {};
     const std::string path(exe, std::size_t(length));
     return path.substr(0, path.rfind('/'));
+}
+
+// The simulator's window stands where the station's does not, unless the
+// arguments place it themselves.
+constexpr const char *besideStation = "--beside-station";
+constexpr const char *placingOptions[] = {"-qwindowgeometry", "--qwindowgeometry", "-geometry", "--geometry",
+                                          besideStation};
+
+bool placesTheWindow(const std::vector<std::string> &words)
+{
+    return std::any_of(words.begin(), words.end(), [](const std::string &word) {
+        return std::find(std::begin(placingOptions), std::end(placingOptions), word) != std::end(placingOptions);
+    });
 }
 
 std::vector<std::string> wordsOf(const std::string &text)
@@ -130,6 +144,8 @@ SimPort::SimPort(const std::string &arguments)
         throw PortOpenError(std::string("cannot find ") + programName
                             + " (set BASESTATION_SIM, or put it beside basestation or on PATH)");
     std::vector<std::string> words = wordsOf(arguments);
+    if (!placesTheWindow(words))
+        words.insert(words.begin(), besideStation);
     words.insert(words.begin(), program);
     std::vector<char *> argv;
     for (std::string &word : words)

@@ -77,9 +77,9 @@ QString wallMessage(Wall wall)
 }
 
 SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSettings &arena, const QString &source)
-    : base_(base), clock_(clock), arena_(new ArenaView(arena, this)), order_(valueLabel(this)),
+    : base_(base), clock_(clock), arena_(new ArenaView(arena, this)), form_(new QFormLayout), order_(valueLabel(this)),
       since_(valueLabel(this)), distance_(valueLabel(this)), position_(valueLabel(this)), state_(valueLabel(this)),
-      station_(valueLabel(this)), messages_(valueLabel(this))
+      station_(valueLabel(this)), origin_(valueLabel(this)), messages_(valueLabel(this))
 {
     setWindowTitle(QStringLiteral("Base simulée — %1").arg(source));
     // A window to watch, not to type in: it must not take the focus from
@@ -89,18 +89,20 @@ SimWindow::SimWindow(SimulatedBase &base, const SimClock &clock, const ArenaSett
 
     auto *panel = new QWidget(this);
     panel->setFixedWidth(panelWidth);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Ordre :"), order_);
-    form->addRow(QStringLiteral("Depuis :"), since_);
-    form->addRow(QStringLiteral("Distance :"), distance_);
-    form->addRow(QStringLiteral("Position :"), position_);
-    form->addRow(QStringLiteral("État :"), state_);
-    form->addRow(QStringLiteral("Station :"), station_);
-    form->addRow(new QLabel(QStringLiteral("Vitesse : %1 m/s ; pièce de %2 × %3 m")
-                                .arg(decimal(arena.speed, 2), decimal(arena.width, 1), decimal(arena.height, 1)),
-                            panel));
+    form_->addRow(QStringLiteral("Ordre :"), order_);
+    form_->addRow(QStringLiteral("Depuis :"), since_);
+    form_->addRow(QStringLiteral("Distance :"), distance_);
+    form_->addRow(QStringLiteral("Position :"), position_);
+    form_->addRow(QStringLiteral("État :"), state_);
+    form_->addRow(QStringLiteral("Station :"), station_);
+    form_->addRow(QString::fromUtf8("Donné :"), origin_);
+    origin_->setWordWrap(true);
+    form_->setRowVisible(origin_, false); // until a replay plays its first order
+    form_->addRow(new QLabel(QStringLiteral("Vitesse : %1 m/s ; pièce de %2 × %3 m")
+                                 .arg(decimal(arena.speed, 2), decimal(arena.width, 1), decimal(arena.height, 1)),
+                             panel));
     auto *column = new QVBoxLayout(panel);
-    column->addLayout(form);
+    column->addLayout(form_);
     column->addWidget(new QLabel(QStringLiteral("Messages :"), panel));
     messages_->setWordWrap(true);
     messages_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -131,6 +133,17 @@ void SimWindow::setStation(const QString &text)
 {
     QMetaObject::invokeMethod(
         this, [this, text] { station_->setText(text); }, Qt::QueuedConnection);
+}
+
+void SimWindow::showOrigin(const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            origin_->setText(text);
+            form_->setRowVisible(origin_, true);
+        },
+        Qt::QueuedConnection);
 }
 
 void SimWindow::showSoon()

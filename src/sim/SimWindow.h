@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+class QFormLayout;
+
 namespace sim {
 
 class ArenaView;
@@ -41,6 +43,9 @@ public:
     // From any thread: a byte has come; the window shows it now rather than
     // at its next frame.
     void showSoon();
+    // From any thread, in a replay: when and why the session's station gave
+    // the order just played, in the session's time of day.
+    void showOrigin(const QString &text);
 
 private:
     void frame();
@@ -49,12 +54,14 @@ private:
     SimulatedBase &base_;
     const SimClock &clock_;
     ArenaView *arena_;
+    QFormLayout *form_;
     QLabel *order_;
     QLabel *since_;
     QLabel *distance_;
     QLabel *position_;
     QLabel *state_;
     QLabel *station_;
+    QLabel *origin_;
     QLabel *messages_;
     QStringList latestMessages_;
     QTimer frameTimer_;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,6 +96,16 @@ void sayJournalProblems(SimWindow &window, const JournalOrders &journal)
         window.say(QStringLiteral("journal : %1 lignes ignorées en tout").arg(journal.problems.size()));
 }
 
+// Clear of the station that started the simulator, in the top-left corner:
+// once shown, when the window's frame has its size.
+void standInBottomRightCorner(QWidget &window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + std::max(0, area.width() - outer.width()),
+                area.y() + std::max(0, area.height() - outer.height()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,6 +149,8 @@ int main(int argc, char **argv)
     SimWindow window(base, clock, options.arena, source);
     shown = &window;
     window.show();
+    if (options.besideStation)
+        standInBottomRightCorner(window);
 
     std::unique_ptr<CodeReader> reader;
     std::unique_ptr<ReplayFeeder> feeder;
@@ -145,10 +158,12 @@ int main(int argc, char **argv)
         sayJournalProblems(window, *journal);
         window.setStation(QStringLiteral("rejeu"));
         const std::size_t count = journal->codes.size();
+        // The feeder plays the codes in order, one at a time, on its thread.
         feeder = std::make_unique<ReplayFeeder>(
             journal->codes, clock,
-            [&base, &window](const TimedCode &code) {
+            [&base, &window, &origins = journal->origins, played = std::size_t(0)](const TimedCode &code) mutable {
                 base.apply(code.code, code.at);
+                window.showOrigin(QString::fromStdString(originText(origins[played++])));
                 window.showSoon();
             },
             [&base, &clock, &window, count] {

@@ -171,4 +171,36 @@ TEST_F(ServedBase, OneDriverAtATimeRefusesAnotherClientsMovesButNotItsStops)
     EXPECT_EQ(port.take(), Bytes{7}) << "the driver drives on";
 }
 
+// What a screen reader hears of the stop keys and of the order the base
+// holds, from the view's description and the window's, wherever the focus
+// is. A screen reader is told of each change of the window's description:
+// it changes with the order, not with the move's age.
+TEST_F(ServedBase, TellsHowToStopHowToLiftTheLockAndAnnouncesEachNewOrder)
+{
+    const QString stop = QString::fromUtf8("Échap arrête la base.");
+    const QString lift = QString::fromUtf8("Ctrl+R lève le verrou des mouvements du client.");
+    QWidget *view = form->DXDraw;
+    const auto described = [](QWidget *widget, const QString &text) {
+        return QTest::qWaitFor([&] { return widget->accessibleDescription().contains(text); }, 1000);
+    };
+    ASSERT_TRUE(described(view, stop));
+    EXPECT_TRUE(view->accessibleDescription().startsWith(form->windowTitle()));
+    EXPECT_FALSE(view->accessibleDescription().contains(lift));
+
+    sendFrom("127.0.0.2", "Tarvel_", "COM::8");
+    const QString right = QString::fromUtf8("Ordre de la base : à droite (8). ") + stop;
+    EXPECT_TRUE(described(form.get(), right));
+    EXPECT_EQ(form->accessibleDescription(), right);
+    EXPECT_TRUE(described(view, QStringLiteral("depuis 1 s")));
+    EXPECT_EQ(form->accessibleDescription(), right) << "the move's age is no news";
+
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(described(form.get(), QString::fromUtf8("Ordre de la base : Stop ! (9). ") + stop + ' ' + lift));
+    EXPECT_TRUE(described(view, stop + ' ' + lift));
+    EXPECT_TRUE(described(view, QString::fromUtf8("Arrêt d'urgence tenu : Ctrl+R le lève.")));
+    QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->accessibleDescription().contains(lift); }, 1000));
+    EXPECT_FALSE(form->accessibleDescription().contains(lift));
+}
+
 } // namespace

@@ -130,14 +130,14 @@ TEST_F(FormFixture, EveryControlHasASpokenNameAndEveryButtonATooltip)
 }
 
 // The title says what the station is doing; the view, which holds the focus,
-// tells a screen reader the same.
+// tells a screen reader the same first (the stop keys follow).
 TEST_F(FormFixture, TheViewIsDescribedByTheWindowTitle)
 {
     QAccessibleInterface *view = QAccessible::queryAccessibleInterface(form->DXDraw);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
+    EXPECT_TRUE(view->text(QAccessible::Description).startsWith(form->windowTitle() + ". "));
     form->showPortFault(QStringLiteral("disque plein"));
-    EXPECT_EQ(view->text(QAccessible::Description), form->windowTitle());
+    EXPECT_TRUE(view->text(QAccessible::Description).startsWith(form->windowTitle() + ". "));
     EXPECT_TRUE(view->text(QAccessible::Description).contains(QStringLiteral("(disque plein)")));
 }
 

@@ -19,10 +19,10 @@ TEST_F(FormFixture, StartUpWritesOnlyCodeZeroOnceCentresTheWindowAndPlacesThePic
 {
     EXPECT_EQ(port.take(), Bytes{0});
     EXPECT_TRUE(form->RadioButton4->isChecked());
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect screen = form->screen()->availableGeometry();
     const QRect frame = form->frameGeometry();
-    EXPECT_EQ(frame.left(), centredOrigin(screen.width(), frame.width()));
-    EXPECT_EQ(frame.top(), centredOrigin(screen.height(), frame.height()));
+    EXPECT_EQ(frame.left(), centredOrigin(screen.left(), screen.width(), frame.width()));
+    EXPECT_EQ(frame.top(), centredOrigin(screen.top(), screen.height(), frame.height()));
     // Activation's zeros come first; the view's set-up then places the picture.
     EXPECT_EQ(form->BaseX, 149);
     EXPECT_EQ(form->BaseY, 240);
@@ -46,12 +46,15 @@ TEST_F(FormFixture, SwitchingAwayAndBackRunsNoActivationAgain)
     EXPECT_EQ(form->LastRelayed, 7);
 }
 
-TEST(Centring, UsesTheOuterSizeAndClampsNothing)
+TEST(Centring, UsesTheOuterSizeAndNeverStartsBeforeTheArea)
 {
-    EXPECT_EQ(centredOrigin(1024, 763), 131);
-    EXPECT_EQ(centredOrigin(640, 763), -61);
-    EXPECT_EQ(centredOrigin(768, 441), 164);
-    EXPECT_EQ(centredOrigin(1, 3), -1); // truncates toward zero, not down
+    EXPECT_EQ(centredOrigin(0, 1024, 763), 131);
+    EXPECT_EQ(centredOrigin(0, 768, 441), 164);
+    EXPECT_EQ(centredOrigin(0, 4, 1), 2);            // truncates toward zero, not down
+    EXPECT_EQ(centredOrigin(1280, 1024, 763), 1411); // a second screen, on the right
+    EXPECT_EQ(centredOrigin(0, 640, 763), 0);
+    EXPECT_EQ(centredOrigin(0, 1, 3), 0);
+    EXPECT_EQ(centredOrigin(-800, 640, 763), -800); // a screen left of the first
 }
 
 // Each case: a sequence of clicks after start-up and what reaches the port.

@@ -1,3 +1,4 @@
+#include "journal/Journal.h"
 #include "net/SocketIo.h"
 #include "net/TNMMsg.h"
 #include "net/WireFormat.h"
@@ -6,8 +7,12 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/RowName.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -367,15 +372,28 @@ TEST_F(RelayFixture, ChatLinesShowAsPlainTextWithControlCharactersVisible)
 }
 
 // A line separator or a direction override would split or reverse the echo
-// while the peer, which receives "?" for them, shows neither.
-TEST_F(RelayFixture, TheEchoShowsWhatThePeerReceives)
+// while the peer, which receives "?" for them, shows neither; the journal
+// keeps what went out too.
+TEST_F(RelayFixture, TheEchoAndTheJournalShowWhatThePeerReceives)
 {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("client.jsonl"));
+    auto journal = std::make_unique<journal::Journal>(path.toStdString());
+    client->setJournal(journal.get());
     client->Edit2->setText(QStringLiteral("Zo\u202Ee"));
-    chat(*client, QStringLiteral("a\u2028b\u202Ec\u200Fd"));
+    chat(*client, QStringLiteral("a\u2028b\u202Ec\u200Fd\U0001F600\u4E2D"));
     EXPECT_TRUE(everyMessageHandled());
-    const QStringList expected{QStringLiteral("Zo?e :: a?b?c?d")};
+    const QStringList expected{QStringLiteral("Zo?e :: a?b?c?d??")};
     EXPECT_EQ(memoLines(*server, expected), expected);
     EXPECT_EQ(memoLines(*client, expected), expected);
+    client->setJournal(nullptr);
+    journal.reset();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+    EXPECT_EQ(line[QStringLiteral("kind")].toString(), QStringLiteral("chat"));
+    EXPECT_EQ(line[QStringLiteral("nickname")].toString(), QStringLiteral("Zo?e"));
+    EXPECT_EQ(line[QStringLiteral("text")].toString(), QStringLiteral("a?b?c?d??"));
 }
 
 TEST_F(RelayFixture, AStationSendingToItselfShowsTheLineTwice)
@@ -426,15 +444,32 @@ TEST_F(RelayFixture, AChatLineRefusedHereRaisesNoLinkAlarm)
         << client->windowTitle().toStdString();
 }
 
+// A name that does not resolve is said as such, in the memo and on
+// standard error; an address that is none has only the box's words.
 TEST_F(RelayFixture, AnInvalidHostIsNotedInTheMemoBeforeTheErrorBox)
 {
-    MessageBoxCatcher catcher;
-    client->Edit3->setText(QStringLiteral("0.0.0.0"));
-    chat(*client, QStringLiteral("salut"));
-    ASSERT_EQ(catcher.boxes.size(), 1);
-    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Adresse distante nulle."));
-    const QStringList noted{"NMMsg: InvalidHost..."};
-    EXPECT_EQ(memoLines(*client, noted), noted);
+    struct Case {
+        const char *host;
+        QStringList memo;
+    };
+    const QString unresolved = QString::fromUtf8("« nowhere.invalid » : nom d'hôte introuvable (Host not found)");
+    const Case cases[] = {
+        {"0.0.0.0", {"NMMsg: InvalidHost..."}},
+        {"nowhere.invalid", {"NMMsg: InvalidHost...", unresolved}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        MessageBoxCatcher catcher;
+        client->Memo1->clear();
+        client->Edit3->setText(QString::fromUtf8(c.host));
+        testing::internal::CaptureStderr();
+        chat(*client, QStringLiteral("salut"));
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(catcher.boxes.size(), 1);
+        EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Adresse distante nulle."));
+        EXPECT_EQ(memoLines(*client, c.memo), c.memo);
+        EXPECT_EQ(stderrText.find(unresolved.toStdString()) != std::string::npos, c.memo.size() > 1) << stderrText;
+    }
 }
 
 // The stop key in the chat line, as anywhere: one stop to the server.

@@ -7,6 +7,10 @@ accessibility.py check  < LAYOUT: every control, found where the layout
     attached to it, and the view the focus; prints the view's description.
 accessibility.py view   < LAYOUT: prints the view's description, then
     "focused" or "unfocused".
+accessibility.py announce SECONDS READY: listens for changes of the window's
+    description, as a screen reader hears news wherever the focus is;
+    touches the file READY once listening, and prints each new description
+    of the station's window, one a line, for SECONDS.
 
 Exits 1 with the reasons on standard error when a check fails, or when the
 station never shows on the accessibility bus."""
@@ -31,6 +35,8 @@ NAMES = {
 ORDERS = {"Button6": 5, "Button9": 6, "Button7": 7, "Button8": 8, "Button10": 9}
 LABELS = {"Edit1": "Label1", "Edit2": "Label2", "Edit3": "Label3"}
 VIEW_SIZE = (481, 412)
+# What the view and the window say of the stop key, after what they describe.
+STOP_KEY = "Échap arrête la base."
 
 
 def role_of(control):
@@ -121,18 +127,38 @@ def check(window, controls):
         # The title follows the station's state, the first order among it: the
         # two are read apart, so they are compared again until they agree.
         for _ in range(20):
-            if view.description == window.name:
+            if view.description == f"{window.name}. {STOP_KEY}":
                 break
             time.sleep(0.1)
-        if view.description != window.name:
-            failures.append(f"the view's description {view.description!r} is not the title {window.name!r}")
+        if view.description != f"{window.name}. {STOP_KEY}":
+            failures.append(f"the view's description {view.description!r} is not the title {window.name!r} "
+                            f"and the stop key")
         if not is_focused(view):
             failures.append("the view does not hold the focus at start")
     return failures
 
 
+def announcements(seconds, ready):
+    """Each new description of the station's window (a frame), as AT-SPI tells it."""
+    from gi.repository import GLib
+
+    window = station_window()
+
+    def heard(event):
+        if event.source == window:
+            print(event.source.description, flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-description")
+    GLib.timeout_add(200, lambda: open(ready, "w").close() and False)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
     mode = sys.argv[1]
+    if mode == "announce":
+        return announcements(float(sys.argv[2]), sys.argv[3])
     layout = {}
     for line in sys.stdin:
         name, x, y = line.split()
@@ -147,6 +173,7 @@ def main():
         return 1
     view = controls["DXDraw"]
     print(view.description)
+    print(window.description)
     if mode == "view":
         print("focused" if is_focused(view) else "unfocused")
     return 0

@@ -87,6 +87,21 @@ const FoldCase foldCases[] = {
         {20, Call::Flush, {"port 7 keyboard written x1 @17-17"}},
         {33, left, {}},
         {40, Call::Close, {"port 7 keyboard written x1 @33-33"}}}},
+    {"the tick's stops fold into one line, written when the run ends", {
+        {0, stop, {"port 9 tick written @0"}},
+        {900, stop, {}},
+        {1800, stop, {}},
+        {2000, Call::FlushDue, {}},
+        {2700, stop, {}},
+        {2800, left, {"port 9 tick written x3 @900-2700", "port 7 keyboard written @2800"}},
+        {2800, Call::Close, {}}}},
+    {"a run of stops ends a second after its last stop", {
+        {0, stop, {"port 9 tick written @0"}},
+        {500, stop, {}},
+        {1499, Call::FlushDue, {}},
+        {1500, Call::FlushDue, {"port 9 tick written x1 @500-500"}},
+        {2000, stop, {"port 9 tick written @2000"}},
+        {2000, Call::Close, {}}}},
     {"a client's repeats fold with their slowest round trip", {
         {0, repeated(7, 2.0), {"relay 7 repeat 192.168.1.20:6711 acknowledged 2 @0"}},
         {200, repeated(7, 5.5), {}},

@@ -3,7 +3,9 @@
 #include "journal/Journal.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -14,9 +16,9 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun timeline(const std::string &path)
+ToolRun timeline(const std::string &path, const std::string &options = {})
 {
-    const std::string command = std::string("python3 ") + JOURNAL_TIMELINE + " '" + path + "' 2>&1";
+    const std::string command = std::string("python3 ") + JOURNAL_TIMELINE + " " + options + " '" + path + "' 2>&1";
     std::FILE *pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -66,8 +68,8 @@ TEST_F(Timeline, ShowsEachEntryOfARealJournalWithItsGapAndCopesWithWhatItCannotR
 06:47:47.020            port   0 démarrage   activation                         written
 06:47:48.500    +1.480  port   1 connexion   button "Connexion à la base"       written
 06:47:50.000    +1.500  port   7 à gauche    keyboard                           written
-06:47:50.016    +0.016  port   7 à gauche    keyboard                           written  x 60 until 06:47:51.000
-06:47:51.016    +0.016  port   7 à gauche    keyboard                           written  x 29 until 06:47:51.483
+06:47:50.016    +0.016  port   7 à gauche    keyboard                           written  held 60 times until 06:47:51.000
+06:47:51.016    +0.016  port   7 à gauche    keyboard                           written  held 29 times until 06:47:51.483
 06:47:51.500    +0.017  port   9 Stop !      tick                               written
 06:47:52.000    +0.500  port   9 Stop !      keyboard                           refused: No space left on device
 06:47:53.000    +1.000  port   8 à droite    relayed from 127.0.0.2 (Tarvel_)   written
@@ -78,6 +80,72 @@ line 13: not a journal line: {"kind":"port","time":"2026-12-17T06:47:5{"kind":"b
 06:47:56.000            beep   (a kind this tool does not know) {"pitch": 440}
 line 15: cut short (41 bytes and no end of line): the writer ended while writing it
 )");
+}
+
+// A server's session: two clients' moves and stops, its own keyboard, a
+// chat line; each question keeps only the lines that answer it.
+TEST_F(Timeline, KeepsOnlyTheEntriesTheOptionsAskFor)
+{
+    using journal::PortOrder, journal::ChatLine;
+    ManualClock clock;
+    {
+        journal::Journal journal(path(), {}, clock);
+        const auto at = [&](std::int64_t ms, const journal::Entry &entry) {
+            clock.set(ms);
+            journal.record(entry);
+        };
+        const auto from = [](std::uint8_t code, const char *peer) {
+            return PortOrder{code, {.source = OrderSource::Relayed, .peer = peer, .nickname = "Tarvel_"}, {}};
+        };
+        at(0, from(7, "127.0.0.1"));
+        at(100, from(7, "127.0.0.1"));
+        at(200, from(7, "127.0.0.1"));
+        at(1000, from(9, "127.0.0.1"));
+        at(2000, from(5, "127.0.0.12"));
+        at(3000, held(8));
+        at(4000, ChatLine{journal::ChatDirection::Received, "127.0.0.1:6712", "Tarvel_", "stop"});
+        at(5000, from(6, "127.0.0.1"));
+        at(6000, held(9, OrderSource::Tick));
+    }
+    const std::string movesOf1 = R"(2026-12-17 (UTC+01:00)
+06:47:47.000            port   7 à gauche    relayed from 127.0.0.1 (Tarvel_)   written
+06:47:47.100    +0.100  port   7 à gauche    relayed from 127.0.0.1 (Tarvel_)   written  held 2 times until 06:47:47.200
+06:47:52.000    +2.000  port   6 en bas      relayed from 127.0.0.1 (Tarvel_)   written
+)";
+    struct Case {
+        const char *options;
+        std::vector<std::string> codes; // of the orders shown, "chat" for a chat line
+    };
+    const Case cases[] = {
+        {"--peer 127.0.0.1", {"7", "7", "9", "chat", "6"}},
+        {"--peer 127.0.0.1:6712", {"chat"}},
+        {"--moves", {"7", "7", "5", "8", "6"}},
+        {"--kind chat", {"chat"}},
+        {"--cause keyboard --cause tick", {"8", "9"}},
+        {"--from 06:47:49 --until 06:47:51", {"5", "8", "chat"}},
+        {"--from 06:47:47.150 --until 2026-12-17T06:47:47", {"7"}}, // a fold reaching into the range
+        {"--until 06:47:46", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        const ToolRun run = timeline(path(), c.options);
+        EXPECT_EQ(run.status, 0) << run.out;
+        std::vector<std::string> codes;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("  port ") != std::string::npos)
+                codes.push_back(line.substr(line.find("  port ") + 9, 1));
+            else if (line.find("  chat ") != std::string::npos)
+                codes.push_back("chat");
+        }
+        EXPECT_EQ(codes, c.codes) << run.out;
+    }
+    EXPECT_EQ(timeline(path(), "--moves --peer 127.0.0.1").out, movesOf1);
+    for (const char *bad : {"--from 6:47", "--until tomorrow", "--kind beep"}) {
+        const ToolRun run = timeline(path(), bad);
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_NE(run.out.find("usage:"), std::string::npos) << run.out;
+    }
 }
 
 } // namespace

@@ -59,6 +59,32 @@ TEST(JournalReader, GivesTheWrittenPortOrdersTimedFromTheFirstAndNamesTheLinesIt
     EXPECT_EQ(orders.problems[1], "line 10: a port line without a code from 0 to 9");
 }
 
+std::vector<std::string> originsOf(const JournalOrders &orders)
+{
+    std::vector<std::string> got;
+    for (const OrderOrigin &origin : orders.origins)
+        got.push_back(originText(origin));
+    return got;
+}
+
+TEST(JournalReader, SaysWhenInTheSessionsTimeOfDayAndWhyEachOrderWasGiven)
+{
+    EXPECT_EQ(originsOf(parseJournal(journal)),
+              (std::vector<std::string>{"06:47:47.100, activation", "06:47:48.100, button, Connexion à la base",
+                                        "06:47:49.100, keyboard", "06:47:49.117, keyboard", "06:47:51.100, tick",
+                                        "06:47:51.090, stop-guard"}));
+    const char others[] =
+        R"({"kind":"port","time":"2026-12-17T09:00:00.250+01:00","mono_ms":10,"code":5,"cause":"relayed","peer":"127.0.0.2","nickname":"Tarvel_","result":"written"})"
+        "\n"
+        R"({"kind":"port","time":"2026-12-17T09:00:01.000+01:00","mono_ms":760,"code":9,"cause":"link-watchdog","peer":"127.0.0.2","result":"written"})"
+        "\n"
+        R"({"kind":"port","time":"2026-12-17T09:00:02.000+01:00","mono_ms":1760,"code":9,"cause":"safe-stop","case":"focus-lost","result":"written"})"
+        "\n";
+    EXPECT_EQ(originsOf(parseJournal(others)), (std::vector<std::string>{"09:00:00.250, relayed, 127.0.0.2 (Tarvel_)",
+                                                                         "09:00:01.000, link-watchdog, 127.0.0.2",
+                                                                         "09:00:02.000, safe-stop, focus-lost"}));
+}
+
 TEST(JournalReader, ReplayedGivesTheSessionsMotion)
 {
     const JournalOrders orders = parseJournal(journal);

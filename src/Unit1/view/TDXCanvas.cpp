@@ -14,12 +14,7 @@ constexpr double pointsPerInch = 72.0;
 const QColor defaultBrush(Qt::white);
 } // namespace
 
-TDXCanvas::TDXCanvas(QImage &surface) : surface_(surface), font_(stationFont())
-{
-    // Whole pixels of the font colour, as a bitmap face gives them: the
-    // overlay looks the same whatever the font rasteriser's settings.
-    font_.setStyleStrategy(QFont::NoAntialias);
-}
+TDXCanvas::TDXCanvas(QImage &surface) : surface_(surface), font_(stationFont()) {}
 
 void TDXCanvas::SetBrushClear() { brushClear_ = true; }
 
@@ -30,6 +25,11 @@ void TDXCanvas::SetFontSize(int points) { font_.setPixelSize(qRound(points * dot
 void TDXCanvas::TextOut(int x, int y, const QString &text)
 {
     QPainter &context = Context();
+    // At the view's own resolution, whole pixels of the font colour, as a
+    // bitmap face gives them: the overlay looks the same whatever the font
+    // rasteriser's settings. On a surface of more pixels than the view the
+    // glyphs are smoothed: whole pixels there would look jagged.
+    font_.setStyleStrategy(surface_.devicePixelRatio() == 1 ? QFont::NoAntialias : QFont::PreferAntialias);
     context.setFont(font_);
     context.setPen(fontColor_);
     context.setBackgroundMode(brushClear_ ? Qt::TransparentMode : Qt::OpaqueMode);

@@ -31,18 +31,20 @@ bool TDXDraw::CanDraw()
 // A frame starts with a fill. While the last presented frame still shares
 // the back surface's pixels, the new frame takes fresh ones: copying the old
 // pixels only to paint over them would cost a whole surface per frame.
+// A window moved to a screen of another pixel ratio gets a back surface of
+// that ratio at its next frame.
 void TDXDraw::Fill(QRgb colour)
 {
-    if (!back_.isDetached())
-        back_ = QImage(back_.size(), back_.format());
+    if (!back_.isDetached() || back_.devicePixelRatio() != devicePixelRatioF())
+        back_ = makeBackSurface();
     back_.fill(QColor::fromRgb(colour));
 }
 
 QImage &TDXDraw::Surface() { return back_; }
 
-int TDXDraw::SurfaceWidth() const { return back_.width(); }
+int TDXDraw::SurfaceWidth() const { return qRound(back_.deviceIndependentSize().width()); }
 
-int TDXDraw::SurfaceHeight() const { return back_.height(); }
+int TDXDraw::SurfaceHeight() const { return qRound(back_.deviceIndependentSize().height()); }
 
 TDXCanvas &TDXDraw::Canvas()
 {
@@ -88,10 +90,13 @@ void TDXDraw::showEvent(QShowEvent *event)
 void TDXDraw::paintEvent(QPaintEvent *event)
 {
     QPainter screen(this);
-    if (presented_.isNull())
+    if (presented_.isNull()) {
         screen.fillRect(event->rect(), Qt::black);
-    else
-        screen.drawImage(event->rect(), presented_, event->rect());
+    } else {
+        const qreal ratio = presented_.devicePixelRatio();
+        const QRectF area(event->rect());
+        screen.drawImage(area, presented_, QRectF(area.topLeft() * ratio, area.size() * ratio));
+    }
     if (hasFocus())
         drawFocusMark(screen);
 }
@@ -120,9 +125,19 @@ void TDXDraw::SetUp()
     state_ = State::Ready;
 }
 
+// In the screen's pixels, so that the picture and the text are drawn at
+// its resolution: the frame's coordinates stay the view's own.
+QImage TDXDraw::makeBackSurface() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage surface(size() * ratio, backSurfaceFormat);
+    surface.setDevicePixelRatio(ratio);
+    return surface;
+}
+
 void TDXDraw::MakeSurfaces()
 {
-    back_ = QImage(size(), backSurfaceFormat);
+    back_ = makeBackSurface();
     if (back_.isNull())
         throw std::runtime_error("Cannot create the back surface of the view");
     back_.fill(Qt::black);

@@ -14,8 +14,10 @@
 class QPainter;
 
 // The view: a window area that shows frames composed in a back surface of
-// its own size. It sets its surfaces up the first time it is shown; a frame
-// reaches the screen only through Flip(), which waits for the vertical blank.
+// its own size, in the screen's pixels (the surface's device pixel ratio is
+// the screen's; its width and height are the view's). It sets its surfaces
+// up the first time it is shown; a frame reaches the screen only through
+// Flip(), which waits for the vertical blank.
 class TDXDraw : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +63,7 @@ private:
     };
 
     void drawFocusMark(QPainter &screen) const;
+    QImage makeBackSurface() const;
     void SetUp();
     void MakeSurfaces();
     bool Restore();

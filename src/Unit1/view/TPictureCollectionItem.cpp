@@ -29,8 +29,12 @@ void TPictureCollectionItem::Draw(QImage &dest, int x, int y, int pattern) const
 {
     if (surface_.isNull() || pattern < 0 || pattern >= patternCount)
         return;
-    if (!dest.rect().intersects(QRect(x, y, surface_.width(), surface_.height())))
+    const QRectF destArea(QPointF(0, 0), dest.deviceIndependentSize());
+    if (!destArea.intersects(QRectF(x, y, surface_.width(), surface_.height())))
         return;
     QPainter painter(&dest);
+    // On a surface of more pixels than the view, the picture is scaled up
+    // smoothly rather than in blocks.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, dest.devicePixelRatio() != 1);
     painter.drawImage(x, y, surface_);
 }
