@@ -52,6 +52,11 @@ TEST_F(Timeline, ShowsEachEntryOfARealJournalWithItsGapAndCopesWithWhatItCannotR
         at(7000, journal, RelayOrder{5, {.source = OrderSource::Keyboard}, "192.168.1.20:6711", {}, 2.44});
         at(7200, journal, RelayOrder{5, {.source = OrderSource::Repeat}, "192.168.1.20:6711", "Connection refused", 0});
         at(8000, journal, ChatLine{journal::ChatDirection::Received, "127.0.0.2:6712", "Tarvel_", "ça \"roule\""});
+        at(8500, journal,
+           journal::RefusedOrder{
+               7, {.source = OrderSource::Relayed, .peer = "127.0.0.3", .nickname = "Souris_"}, "Tarvel_ conduit"});
+        at(8600, journal, journal::PortLink{true, "serial:/dev/ttyUSB0,9600", "/dev/ttyUSB0: Input/output error"});
+        at(9000, journal, journal::PortLink{false, "serial:/dev/ttyUSB0,9600", {}});
     }
     // A line cut by a short write, a kind of a later station, and a last line cut by a crash.
     writeFile(path(), R"({"kind":"port","time":"2026-12-17T06:47:5)");
@@ -76,9 +81,12 @@ TEST_F(Timeline, ShowsEachEntryOfARealJournalWithItsGapAndCopesWithWhatItCannotR
 06:47:54.000    +1.000  relay  5 en haut     keyboard                           to 192.168.1.20:6711  acknowledged in 2.4 ms
 06:47:54.200    +0.200  relay  5 en haut     repeat                             to 192.168.1.20:6711  failed: Connection refused
 06:47:55.000            chat   received from 127.0.0.2:6712 as Tarvel_: "ça \"roule\""
-line 13: not a journal line: {"kind":"port","time":"2026-12-17T06:47:5{"kind":"beep","tim
+06:47:55.500            refused 7 à gauche    relayed from 127.0.0.3 (Souris_)   not carried out: Tarvel_ conduit
+06:47:55.600            port   serial:/dev/ttyUSB0,9600 lost: /dev/ttyUSB0: Input/output error
+06:47:56.000            port   serial:/dev/ttyUSB0,9600 back
+line 16: not a journal line: {"kind":"port","time":"2026-12-17T06:47:5{"kind":"beep","tim
 06:47:56.000            beep   (a kind this tool does not know) {"pitch": 440}
-line 15: cut short (41 bytes and no end of line): the writer ended while writing it
+line 18: cut short (41 bytes and no end of line): the writer ended while writing it
 )");
 }
 
