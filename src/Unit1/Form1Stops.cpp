@@ -9,10 +9,8 @@
 #include "net/TNMMsg.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QWindow>
 
 #include <exception>
 
@@ -33,41 +31,6 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (Connected)
         stopPolicy_->windowClosing();
     QWidget::closeEvent(event);
-}
-
-// The stop key works whatever holds the focus, an edit or any number of
-// error boxes included: it is seen as it reaches the focused window, before
-// any control, and once (a key a control ignores goes on to its parents),
-// and a box's own Escape still closes the box afterwards. The reset key is
-// another, so that no stop ever lifts the latch it makes.
-// This station's window, or a box over it or over another box of it:
-// another station's window in this process (the tests have two) has its
-// own stop key.
-bool TForm1::isThisWindowOrItsBox(QObject *watched) const
-{
-    for (const auto *window = qobject_cast<const QWindow *>(watched); window; window = window->transientParent())
-        if (window == windowHandle())
-            return true;
-    return false;
-}
-
-bool TForm1::takeStopKeys(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress || !isThisWindowOrItsBox(watched))
-        return false;
-    const auto &key = static_cast<const QKeyEvent &>(*event);
-    if (key.isAutoRepeat())
-        return false;
-    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) {
-        runHandler([this] { emergencyStop(); });
-        return false;
-    }
-    if (key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R)
-        && (stopLatched_ || stopPolicy_->locked())) {
-        resetStop();
-        return true;
-    }
-    return false;
 }
 
 // A base in the autonomous mode takes no stop: it is brought back under the

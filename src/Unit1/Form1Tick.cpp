@@ -171,20 +171,6 @@ void TForm1::drawOverlay()
 // before that delivery (nor in a nested loop it opens), so no tick's box can
 // take the release from the control. A release alone (the key that closed an
 // error box) resumes nothing.
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (takeStopKeys(watched, event) || keepSteeringKeyOffPanel(watched, event))
-        return true;
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent *>(event)->text();
-        if (!typed.isEmpty())
-            runHandler([&] { Edit1KeyPress(typed.front()); });
-    }
-    if (tickFailed_ && isOperatorInputHere(watched, event))
-        resumeAfterOperatorInput(event->type());
-    return QWidget::eventFilter(watched, event);
-}
-
 bool TForm1::isOperatorInputHere(QObject *watched, QEvent *event) const
 {
     switch (event->type()) {
