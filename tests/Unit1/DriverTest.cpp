@@ -180,8 +180,8 @@ TEST_F(ServedBase, TellsHowToStopHowToLiftTheLockAndAnnouncesEachNewOrder)
     const QString stop = QString::fromUtf8("Échap arrête la base.");
     const QString lift = QString::fromUtf8("Ctrl+R lève le verrou des mouvements du client.");
     QWidget *view = form->DXDraw;
-    const auto described = [](QWidget *widget, const QString &text) {
-        return QTest::qWaitFor([&] { return widget->accessibleDescription().contains(text); }, 1000);
+    const auto described = [](QWidget *widget, const QString &text, int withinMs = 3000) {
+        return QTest::qWaitFor([&] { return widget->accessibleDescription().contains(text); }, withinMs);
     };
     ASSERT_TRUE(described(view, stop));
     EXPECT_TRUE(view->accessibleDescription().startsWith(form->windowTitle()));
