@@ -1,0 +1,161 @@
+// The stop guard as the real process it is: a child stands for the station,
+// starts its guard, orders through it and ends in one of the ways a station
+// can. The port is a pipe that the station and its guard both write to, so
+// the test reads every byte the base was given, in order, once both are gone.
+#include "safety/StopGuard.h"
+#include "base/CommandCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::chrono::milliseconds patience{10000};
+
+// The base at the end of a pipe. What a port may do to the station is set
+// after the guard has started, so the guard's copy of it takes every byte.
+class PipePort final : public PortBackend {
+public:
+    explicit PipePort(int fd) : fd_(fd) {}
+    std::error_code write(std::uint8_t byte) override
+    {
+        if (std::exchange(refuseNext, false))
+            return std::make_error_code(std::errc::io_error);
+        const bool taken = ::write(fd_, &byte, 1) == 1;
+        if (byte == endsTheProcessOn) // as a write that never returns, the station killed meanwhile
+            ::_exit(0);
+        return taken ? std::error_code() : std::error_code(errno, std::generic_category());
+    }
+    std::string description() const override { return "pipe"; }
+
+    bool refuseNext = false;
+    int endsTheProcessOn = -1;
+
+private:
+    int fd_;
+};
+
+// What the station does before it ends; its end is the child's _exit, unless it ended itself.
+using StationRun = std::function<void(PortBackend &guarded, PipePort &port, std::unique_ptr<StopGuard> &guard)>;
+
+// Every byte the port took from a station that ran `run` and its guard, or
+// the reason there is none.
+Bytes portAfter(const StationRun &run)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t station = ::fork();
+    if (station == 0) {
+        ::close(ends[0]);
+        PipePort port(ends[1]);
+        std::unique_ptr<StopGuard> guard = StopGuard::start(port);
+        if (!guard)
+            ::_exit(3);
+        run(guard->port(), port, guard);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    Bytes taken;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{ends[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) {
+            ADD_FAILURE() << "the station or its guard still holds the port after " << patience.count() << " ms";
+            break;
+        }
+        std::uint8_t byte;
+        if (::read(ends[0], &byte, 1) != 1)
+            break; // both ends gone
+        taken.push_back(byte);
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(station, &status, 0);
+    // 3: the guard did not start; 4: the port did not do what the run set it to.
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the station's exit status " << WEXITSTATUS(status);
+    return taken;
+}
+
+struct Ending {
+    const char *name;
+    StationRun run;
+    Bytes taken; // by the port, the guard's writes included
+};
+
+void PrintTo(const Ending &ending, std::ostream *out) { *out << ending.name; }
+
+class StationEnd : public testing::TestWithParam<Ending> {};
+
+TEST_P(StationEnd, LeavesTheBaseStoppedWithNoStopMoreThanNeeded)
+{
+    EXPECT_EQ(portAfter(GetParam().run), GetParam().taken);
+}
+
+const Ending endings[] = {
+    {"StoppedThenEnded",
+     [](PortBackend &guarded, PipePort &, std::unique_ptr<StopGuard> &) {
+         guarded.write(CodeLeft);
+         guarded.write(CodeStop);
+     },
+     {7, 9}},
+    {"KilledWhileMoving",
+     [](PortBackend &guarded, PipePort &, std::unique_ptr<StopGuard> &) {
+         guarded.write(CodeLeft);
+         ::raise(SIGKILL);
+     },
+     {7, 9}},
+    {"EndedInOrderWhileMoving",
+     [](PortBackend &guarded, PipePort &, std::unique_ptr<StopGuard> &guard) {
+         guarded.write(CodeRight);
+         guard.reset();
+     },
+     {8, 9}},
+    // The port refused the stop: the base still has its move.
+    {"EndedAfterItsStopWasRefused",
+     [](PortBackend &guarded, PipePort &port, std::unique_ptr<StopGuard> &) {
+         guarded.write(CodeLeft);
+         port.refuseNext = true;
+         if (!guarded.write(CodeStop))
+             ::_exit(4);
+     },
+     {7, 9}},
+    // The port refused the move: the base never had it.
+    {"EndedAfterItsMoveWasRefused",
+     [](PortBackend &guarded, PipePort &port, std::unique_ptr<StopGuard> &) {
+         port.refuseNext = true;
+         guarded.write(CodeLeft);
+     },
+     {}},
+    // Killed while the port still wrote the move: the base may have it.
+    {"KilledDuringTheWriteOfAMove",
+     [](PortBackend &guarded, PipePort &port, std::unique_ptr<StopGuard> &) {
+         port.endsTheProcessOn = CodeLeft;
+         guarded.write(CodeLeft);
+     },
+     {7, 9}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, StationEnd, testing::ValuesIn(endings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
