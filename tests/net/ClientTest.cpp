@@ -1,4 +1,5 @@
 #include "net/ESockError.h"
+#include "net/SocketIo.h"
 #include "net/TNMMsg.h"
 #include "tests/net/PlainSockets.h"
 
@@ -7,6 +8,14 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -230,6 +239,84 @@ TEST_F(Client, QuittingDuringTheWaitAbandonsTheSendQuietly)
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(events, QStringList{"sent"});
     EXPECT_EQ(server.received(), "00000001x"); // ends only when the client's socket closed
+}
+
+// One bound for the whole send, whichever step hangs: a peer whose queue is
+// full never completes the handshake, another never replies.
+TEST_F(Client, ASendGivesUpWithinItsTimeLimitWhicheverStepHangs)
+{
+    using namespace std::chrono;
+    const plain::FullQueue neverAccepts;
+    OneShotServer neverReplies(OneShotServer::Answer::NeverReply);
+    struct Peer {
+        const char *hangs;
+        quint16 port;
+        std::string error;
+        QStringList events;
+    };
+    const Peer peers[] = {
+        {"in the handshake", neverAccepts.port(), "La connection a échoué", {"failed"}},
+        {"waiting for the reply", neverReplies.port(), socketError(ETIMEDOUT).what(), {"sent"}},
+    };
+    client.TimeOut = 200;
+    for (const Peer &peer : peers) {
+        events.clear();
+        client.Port = peer.port;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(sendError("COM::7"), peer.error) << peer.hangs;
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        // Slack for a loaded machine, yet well under a bound ten times longer.
+        EXPECT_GT(took, 150ms) << peer.hangs << ": gave up after " << took.count() << " ms, bound 200 ms";
+        EXPECT_LT(took, 1500ms) << peer.hangs << ": gave up after " << took.count() << " ms, bound 200 ms";
+        EXPECT_EQ(events, peer.events) << peer.hangs;
+    }
+}
+
+// A send given up for a stop: its connection is reset before the stop's
+// connects, so nothing of the move can reach the server after the stop. The
+// server takes the move's connection and never reads it.
+TEST_F(Client, AnAbandonedSendIsResetBeforeTheNextGoesOut)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    int moveStateAtStop = -1;
+    QByteArray stopReceived;
+    std::thread server([&] {
+        const FdHandle move(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        FdHandle stop(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!move.isOpen() || !stop.isOpen())
+            return;
+        stopReceived = socketio::readExactly(stop.get(), 14).value_or("");
+        // A reset shows as an error on the move's socket; wait for it a while.
+        pollfd reset{move.get(), 0, 0};
+        ::poll(&reset, 1, 2000);
+        socklen_t size = sizeof moveStateAtStop;
+        ::getsockopt(move.get(), SOL_SOCKET, SO_ERROR, &moveStateAtStop, &size);
+        plain::writeBytes(stop.get(), serverReply);
+    });
+    std::string stopError = "not run";
+    client.OnMessageSent = [&] {
+        events << "sent";
+        if (events.size() == 1) // the move's: a stop asked for from its wait for the reply
+            QTimer::singleShot(0, [&] {
+                client.abandonPending();
+                stopError = sendError("COM::9");
+            });
+    };
+    bool abandoned = false;
+    try {
+        client.SendMsg("COM::7");
+    } catch (const SendAbandoned &) {
+        abandoned = true;
+    }
+    server.join();
+    EXPECT_TRUE(abandoned);
+    EXPECT_EQ(stopError, "");
+    EXPECT_EQ(reply, serverReply);
+    EXPECT_EQ(stopReceived, "00000006COM::9");
+    EXPECT_EQ(moveStateAtStop, ECONNRESET) << std::strerror(moveStateAtStop) << " on the move's connection";
+    EXPECT_EQ(events, (QStringList{"sent", "sent"}));
 }
 
 } // namespace
