@@ -310,6 +310,7 @@ TEST_F(Client, AnAbandonedSendIsResetBeforeTheNextGoesOut)
     } catch (const SendAbandoned &) {
         abandoned = true;
     }
+    ::shutdown(listener.get(), SHUT_RDWR); // ends an accept no send came for
     server.join();
     EXPECT_TRUE(abandoned);
     EXPECT_EQ(stopError, "");
@@ -317,6 +318,59 @@ TEST_F(Client, AnAbandonedSendIsResetBeforeTheNextGoesOut)
     EXPECT_EQ(stopReceived, "00000006COM::9");
     EXPECT_EQ(moveStateAtStop, ECONNRESET) << std::strerror(moveStateAtStop) << " on the move's connection";
     EXPECT_EQ(events, (QStringList{"sent", "sent"}));
+}
+
+// A send given up at its bound resets its connection rather than closing
+// it: a close would still deliver what it had not sent, perhaps long after,
+// when the network comes back. The server reads the message, never replies.
+TEST_F(Client, ASendGivenUpAtItsBoundResetsItsConnection)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    client.TimeOut = 200;
+    int end = -1;
+    std::thread server([&] {
+        const FdHandle fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!fd.isOpen() || !socketio::readExactly(fd.get(), 14))
+            return;
+        char byte;
+        end = ::recv(fd.get(), &byte, 1, 0) == 0 ? 0 : errno;
+    });
+    EXPECT_EQ(sendError("COM::7"), socketError(ETIMEDOUT).what());
+    ::shutdown(listener.get(), SHUT_RDWR);
+    server.join();
+    EXPECT_EQ(end, ECONNRESET) << (end == 0 ? "an orderly close" : std::strerror(end));
+}
+
+// The echo says the message went out: it comes once both fields are
+// written, so a send that fails in its writes shows none. The server,
+// called from the echo, must already have the whole message.
+TEST_F(Client, TheEchoComesOnceTheWholeMessageIsWritten)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    client.FromName = "ABC";
+    const QByteArray whole = "0003ABC0006COM::7";
+    QByteArray atTheEcho;
+    client.OnMessageSent = [&] {
+        const FdHandle fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (atTheEcho.size() < whole.size() && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{fd.get(), POLLIN, 0};
+            char chunk[64];
+            if (::poll(&readable, 1, 100) == 1 && (readable.revents & POLLIN)) {
+                const ssize_t got = ::recv(fd.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+                if (got <= 0)
+                    break;
+                atTheEcho.append(chunk, got);
+            }
+        }
+        plain::writeBytes(fd.get(), serverReply);
+    };
+    EXPECT_EQ(sendError("COM::7"), "");
+    EXPECT_EQ(atTheEcho, whole) << "what the server had when the echo came";
 }
 
 } // namespace
