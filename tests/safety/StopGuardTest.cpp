@@ -4,6 +4,15 @@
 // the test reads every byte the base was given, in order, once both are gone.
 #include "safety/StopGuard.h"
 #include "base/CommandCodes.h"
+#include "net/SocketIo.h"
+#include "net/WireFormat.h"
+#include "posix/FdHandle.h"
+#include "tests/net/PlainSockets.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +23,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +66,7 @@ using StationRun = std::function<void(PortBackend &guarded, PipePort &port, std:
 
 // Every byte the port took from a station that ran `run` and its guard, or
 // the reason there is none.
-Bytes portAfter(const StationRun &run)
+Bytes portAfter(const StationRun &run, int journalFd = -1)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -66,7 +77,7 @@ Bytes portAfter(const StationRun &run)
     if (station == 0) {
         ::close(ends[0]);
         PipePort port(ends[1]);
-        std::unique_ptr<StopGuard> guard = StopGuard::start(port);
+        std::unique_ptr<StopGuard> guard = StopGuard::start(port, journalFd);
         if (!guard)
             ::_exit(3);
         run(guard->port(), port, guard);
@@ -156,6 +167,113 @@ const Ending endings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, StationEnd, testing::ValuesIn(endings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A server for the guard's relay: reads each message whole and answers it
+// with `answer`; what it read, once the guard has gone.
+class RelayServer {
+public:
+    explicit RelayServer(QByteArray answer) : listener_(plain::listenOnLoopback(port_))
+    {
+        thread_ = std::thread([this, answer] {
+            for (;;) {
+                const FdHandle fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (!fd.isOpen())
+                    return;
+                QByteArray message;
+                for (int field = 0; field < 2; ++field) {
+                    const auto count = socketio::readExactly(fd.get(), wire::countSize);
+                    message +=
+                        count.value_or("") + socketio::readExactly(fd.get(), count ? count->toInt() : 0).value_or("");
+                }
+                received_.push_back(message);
+                socketio::writeAll(fd.get(), answer);
+            }
+        });
+    }
+    ~RelayServer() { stop(); }
+    quint16 port() const { return port_; }
+    std::vector<QByteArray> received()
+    {
+        stop();
+        return received_;
+    }
+
+private:
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        ::shutdown(listener_.get(), SHUT_RDWR);
+        thread_.join();
+    }
+
+    quint16 port_ = 0;
+    FdHandle listener_;
+    std::vector<QByteArray> received_;
+    std::thread thread_;
+};
+
+// The guard's relay lines in the journal: "result" and "reason".
+std::vector<QString> relayLines(const QString &path)
+{
+    QFile file(path);
+    std::vector<QString> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry["kind"] == QLatin1String("relay"))
+            lines.push_back(entry["result"].toString() + ' ' + entry["reason"].toString());
+    }
+    return lines;
+}
+
+// What a client relayed last, and what its server answers the guard's stop with.
+struct RelayCase {
+    const char *name;
+    std::uint8_t relayedLast;
+    QByteArray answer;
+    std::vector<QByteArray> serverGets;
+    std::vector<QString> journal;
+};
+
+void PrintTo(const RelayCase &c, std::ostream *out) { *out << c.name; }
+
+class GuardRelay : public testing::TestWithParam<RelayCase> {};
+
+TEST_P(GuardRelay, AClientKilledHasItsServerToldToStopOnlyAfterAMove)
+{
+    const RelayCase &c = GetParam();
+    RelayServer server(c.answer);
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("journal"));
+    const FdHandle journalFd(
+        ::open(journal.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    const quint16 port = server.port();
+    const std::uint8_t last = c.relayedLast;
+    portAfter(
+        [port, last](PortBackend &, PipePort &, std::unique_ptr<StopGuard> &) {
+            noteRelayedOrder(CodeLeft, QStringLiteral("127.0.0.1"), port, QStringLiteral("Tarvel_"));
+            noteRelayedOrder(last, QStringLiteral("127.0.0.1"), port, QStringLiteral("Tarvel_"));
+            ::raise(SIGKILL);
+        },
+        journalFd.get());
+    EXPECT_EQ(server.received(), c.serverGets);
+    EXPECT_EQ(relayLines(journal), c.journal);
+}
+
+const RelayCase relayCases[] = {
+    {"AMoveRelayedLast", CodeLeft, wire::reply, {"0007Tarvel_0006COM::9"}, {"acknowledged "}},
+    {"AStopRelayedLast", CodeStop, wire::reply, {}, {}},
+    {"AnAnswerThatIsNoAcknowledgement",
+     CodeLeft,
+     "NO              ",
+     {"0007Tarvel_0006COM::9"},
+     {"failed the server's reply is not its acknowledgement"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Relays, GuardRelay, testing::ValuesIn(relayCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
