@@ -157,6 +157,20 @@ const Ending endings[] = {
          guarded.write(CodeLeft);
      },
      {}},
+    // Silent with a move latched while alive (stopped, swapped out): the
+    // guard stops the base then, and not again at the station's end.
+    {"StoodStillThenEnded",
+     [](PortBackend &guarded, PipePort &, std::unique_ptr<StopGuard> &) {
+         guarded.write(CodeLeft);
+         watchStationStandingStill(std::chrono::milliseconds(50));
+         const auto deadline = std::chrono::steady_clock::now() + patience;
+         while (!takeStopWrittenWhileStill())
+             if (std::chrono::steady_clock::now() > deadline)
+                 ::_exit(4);
+             else
+                 ::usleep(10'000);
+     },
+     {7, 9}},
     // Killed while the port still wrote the move: the base may have it.
     {"KilledDuringTheWriteOfAMove",
      [](PortBackend &guarded, PipePort &port, std::unique_ptr<StopGuard> &) {
