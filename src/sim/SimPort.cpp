@@ -83,14 +83,30 @@ std::vector<char *> pointersTo(std::vector<std::string> &words)
 }
 
 // How the start went: the simulator's pid once it said it runs, or why
-// there is none: a fork or exec that failed, no word in time (ETIMEDOUT),
-// or the simulator's end before its word (`ended`, its wait status).
+// there is none.
 struct Started {
+    enum class How { Runs, Failed, Ended, Silent };
+    How how;
     pid_t pid;
-    int error;
-    bool ended;
-    int waitStatus;
+    int detail; // Failed: the fork's or exec's errno; Ended: the wait status
 };
+
+std::string whyNotStarted(const Started &started)
+{
+    switch (started.how) {
+    case Started::How::Runs:
+        break;
+    case Started::How::Failed:
+        return std::strerror(started.detail);
+    case Started::How::Ended:
+        if (WIFSIGNALED(started.detail))
+            return "it was killed at its start by signal " + std::to_string(WTERMSIG(started.detail));
+        return "it ended at its start with status " + std::to_string(WEXITSTATUS(started.detail));
+    case Started::How::Silent:
+        return "it did not say it runs within " + std::to_string(startPatienceMs / 1000) + " s";
+    }
+    return {};
+}
 
 // Only async-signal-safe calls from here on: the child of a fork.
 template <class T>
@@ -139,23 +155,22 @@ bool receive(int fd, T &value)
     ::_exit(127);
 }
 
-pid_t reap(pid_t pid, int &status)
+int reap(pid_t pid)
 {
-    pid_t reaped;
-    while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return reaped;
+    return status;
 }
 
 // Until the simulator says it runs, or ends first (it refused its
 // arguments, or found no display).
 Started awaitStart(pid_t simulator, int execReport, int ready)
 {
-    int status = 0;
     int error = 0;
     if (receive(execReport, error)) {
-        reap(simulator, status);
-        return {-1, error, false, 0};
+        reap(simulator);
+        return {Started::How::Failed, -1, error};
     }
     pollfd said{ready, POLLIN, 0};
     int answered;
@@ -163,18 +178,13 @@ Started awaitStart(pid_t simulator, int execReport, int ready)
     }
     char byte;
     if (answered == 1 && ::read(ready, &byte, 1) == 1)
-        return {simulator, 0, false, 0};
-    if (answered == 0)
+        return {Started::How::Runs, simulator, 0};
+    if (answered == 0) {
         ::kill(simulator, SIGKILL);
-    reap(simulator, status);
-    return answered == 0 ? Started{-1, ETIMEDOUT, false, 0} : Started{-1, 0, true, status};
-}
-
-std::string endText(int waitStatus)
-{
-    if (WIFSIGNALED(waitStatus))
-        return "it was killed at its start by signal " + std::to_string(WTERMSIG(waitStatus));
-    return "it ended at its start with status " + std::to_string(WEXITSTATUS(waitStatus));
+        reap(simulator);
+        return {Started::How::Silent, -1, 0};
+    }
+    return {Started::How::Ended, -1, reap(simulator)};
 }
 
 } // namespace
@@ -239,7 +249,7 @@ SimPort::SimPort(const std::string &arguments)
         const int forkError = errno;
         ::close(exec.write.get());
         ::close(ready.write.get());
-        send(status.write.get(), simulator < 0 ? Started{-1, forkError, false, 0}
+        send(status.write.get(), simulator < 0 ? Started{Started::How::Failed, -1, forkError}
                                                : awaitStart(simulator, exec.read.get(), ready.read.get()));
         ::_exit(0);
     }
@@ -249,12 +259,10 @@ SimPort::SimPort(const std::string &arguments)
     ready.write.reset();
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    Started started{-1, ECHILD, false, 0};
+    Started started{Started::How::Failed, -1, ECHILD};
     receive(status.read.get(), started);
-    if (started.ended)
-        throw PortOpenError("cannot start " + program + ": " + endText(started.waitStatus));
-    if (started.error != 0)
-        throw PortOpenError("cannot start " + program + ": " + std::strerror(started.error));
+    if (started.how != Started::How::Runs)
+        throw PortOpenError("cannot start " + program + ": " + whyNotStarted(started));
     pid_ = started.pid;
     orders_ = std::move(orders.write);
     ::fcntl(orders_.get(), F_SETFL, O_NONBLOCK);
