@@ -14,12 +14,19 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char *programName = "basestation-sim";
+// The simulator says it runs with one byte on this descriptor, which the
+// variable names; a simulator that refuses its arguments ends instead.
+constexpr const char *readyVariable = "BASESTATION_SIM_READY_FD";
+constexpr int readyFd = 3;
+// A start takes well under a second; this is for a simulator that hangs.
+constexpr int startPatienceMs = 30000;
 
 bool runnable(const std::string &file) { return !file.empty() && ::access(file.c_str(), X_OK) == 0; }
 
@@ -68,11 +75,52 @@ Pipe makePipe()
     return {FdHandle(ends[0]), FdHandle(ends[1])};
 }
 
-// How the start went: the simulator's pid, or why there is none.
+// The station's environment, with the simulator's descriptor to say it runs.
+std::vector<std::string> simulatorEnvironment()
+{
+    const std::string named = std::string(readyVariable) + '=';
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, named.c_str(), named.size()) != 0)
+            environment.emplace_back(*entry);
+    environment.push_back(named + std::to_string(readyFd));
+    return environment;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &words)
+{
+    std::vector<char *> pointers;
+    for (std::string &word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// How the start went: the simulator's pid once it said it runs, or why
+// there is none.
 struct Started {
+    enum class How { Runs, Failed, Ended, Silent };
+    How how;
     pid_t pid;
-    int error;
+    int detail; // Failed: the fork's or exec's errno; Ended: the wait status
 };
+
+std::string whyNotStarted(const Started &started)
+{
+    switch (started.how) {
+    case Started::How::Runs:
+        break;
+    case Started::How::Failed:
+        return std::strerror(started.detail);
+    case Started::How::Ended:
+        if (WIFSIGNALED(started.detail))
+            return "it was killed at its start by signal " + std::to_string(WTERMSIG(started.detail));
+        return "it ended at its start with status " + std::to_string(WEXITSTATUS(started.detail));
+    case Started::How::Silent:
+        return "it did not say it runs within " + std::to_string(startPatienceMs / 1000) + " s";
+    }
+    return {};
+}
 
 // Only async-signal-safe calls from here on: the child of a fork.
 template <class T>
@@ -92,20 +140,23 @@ bool receive(int fd, T &value)
 
 // The simulator's process: a session of its own, so that a Ctrl-C or a
 // hang-up meant for the station leaves the base running; the orders on its
-// standard input; no other descriptor of the station kept.
-[[noreturn]] void execSimulator(int orders, int status, char *const argv[])
+// standard input, the descriptor to say it runs at readyFd; no other
+// descriptor of the station kept.
+[[noreturn]] void execSimulator(int orders, int execReport, int ready, char *const argv[], char *const envp[])
 {
     ::setsid();
+    // Out of the way of the numbers they are moved to.
+    const int report = ::fcntl(execReport, F_DUPFD_CLOEXEC, readyFd + 2);
+    const int readyHigh = ::fcntl(ready, F_DUPFD, readyFd + 2);
+    if (report < 0 || readyHigh < 0)
+        ::_exit(127);
     if (orders == STDIN_FILENO)
         ::fcntl(orders, F_SETFD, 0);
     else
         ::dup2(orders, STDIN_FILENO);
-    const int report = ::fcntl(status, F_DUPFD_CLOEXEC, 3);
-    if (report < 0)
+    if (::dup2(readyHigh, readyFd) < 0 || ::dup3(report, readyFd + 1, O_CLOEXEC) < 0)
         ::_exit(127);
-    if (report > 3)
-        ::close_range(3, unsigned(report) - 1, 0);
-    ::close_range(unsigned(report) + 1, ~0U, 0);
+    ::close_range(readyFd + 2, ~0U, 0);
     // The station ignores SIGPIPE; the simulator chooses for itself.
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -113,12 +164,55 @@ bool receive(int fd, T &value)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(argv[0], argv);
-    send(report, errno);
+    ::execve(argv[0], argv, envp);
+    send(readyFd + 1, errno);
     ::_exit(127);
 }
 
+int reap(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Until the simulator says it runs, or ends first (it refused its
+// arguments, or found no display).
+Started awaitStart(pid_t simulator, int execReport, int ready)
+{
+    int error = 0;
+    if (receive(execReport, error)) {
+        reap(simulator);
+        return {Started::How::Failed, -1, error};
+    }
+    pollfd said{ready, POLLIN, 0};
+    int answered;
+    while ((answered = ::poll(&said, 1, startPatienceMs)) < 0 && errno == EINTR) {
+    }
+    char byte;
+    if (answered == 1 && ::read(ready, &byte, 1) == 1)
+        return {Started::How::Runs, simulator, 0};
+    if (answered == 0) {
+        ::kill(simulator, SIGKILL);
+        reap(simulator);
+        return {Started::How::Silent, -1, 0};
+    }
+    return {Started::How::Ended, -1, reap(simulator)};
+}
+
 } // namespace
+
+void tellStarterSimulatorRuns()
+{
+    const char *named = std::getenv(readyVariable);
+    if (!named || std::string(named) != std::to_string(readyFd))
+        return;
+    ::unsetenv(readyVariable);
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(readyFd, &byte, 1);
+    ::close(readyFd);
+}
 
 std::string findSimulator(const char *named, const std::string &ownFolder, const char *path)
 {
@@ -147,42 +241,44 @@ SimPort::SimPort(const std::string &arguments)
     if (!placesTheWindow(words))
         words.insert(words.begin(), besideStation);
     words.insert(words.begin(), program);
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = pointersTo(words);
+    std::vector<std::string> environment = simulatorEnvironment();
+    const std::vector<char *> envp = pointersTo(environment);
 
     Pipe orders = makePipe();
     Pipe status = makePipe();
     Pipe exec = makePipe();
+    Pipe ready = makePipe();
 
     // Forked twice, so that the simulator is nobody's child here: the
     // station never has to wait for it, and it leaves no zombie. The middle
-    // process waits for the exec and tells the station how it went.
+    // process waits for the simulator to run, or to end at once, and tells
+    // the station how it went: a simulator that cannot start is a port that
+    // cannot be opened, its own line on standard error.
     const pid_t middle = ::fork();
     if (middle < 0)
         throw PortOpenError(std::string("cannot start ") + program + ": " + std::strerror(errno));
     if (middle == 0) {
-        Started started{::fork(), 0};
-        if (started.pid == 0)
-            execSimulator(orders.read.get(), exec.write.get(), argv.data());
-        if (started.pid < 0)
-            started.error = errno;
+        const pid_t simulator = ::fork();
+        if (simulator == 0)
+            execSimulator(orders.read.get(), exec.write.get(), ready.write.get(), argv.data(), envp.data());
+        const int forkError = errno;
         ::close(exec.write.get());
-        if (started.pid > 0)
-            receive(exec.read.get(), started.error);
-        send(status.write.get(), started);
+        ::close(ready.write.get());
+        send(status.write.get(), simulator < 0 ? Started{Started::How::Failed, -1, forkError}
+                                               : awaitStart(simulator, exec.read.get(), ready.read.get()));
         ::_exit(0);
     }
     orders.read.reset();
     status.write.reset();
     exec.write.reset();
+    ready.write.reset();
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    Started started{-1, ECHILD};
+    Started started{Started::How::Failed, -1, ECHILD};
     receive(status.read.get(), started);
-    if (started.error != 0)
-        throw PortOpenError("cannot start " + program + ": " + std::strerror(started.error));
+    if (started.how != Started::How::Runs)
+        throw PortOpenError("cannot start " + program + ": " + whyNotStarted(started));
     pid_ = started.pid;
     orders_ = std::move(orders.write);
     ::fcntl(orders_.get(), F_SETFL, O_NONBLOCK);

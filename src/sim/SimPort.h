@@ -14,8 +14,9 @@
 // which inherits the pipe, have both gone.
 class SimPort final : public PortBackend {
 public:
-    // ARGS: the simulator's options, separated by spaces. Throws
-    // PortOpenError when the program cannot be found or started.
+    // ARGS: the simulator's options, separated by spaces. Returns once the
+    // simulator runs; throws PortOpenError when the program cannot be found
+    // or started, or ends at its start (it refused ARGS).
     explicit SimPort(const std::string &arguments);
     // Never waits: an order the pipe cannot take at once is refused.
     std::error_code write(std::uint8_t byte) override;
@@ -32,3 +33,8 @@ private:
 // (PATH). Empty when there is none to run; throws PortOpenError when
 // BASESTATION_SIM names a file that cannot be run.
 std::string findSimulator(const char *named, const std::string &ownFolder, const char *path);
+
+// Said by basestation-sim once it runs, to a station that started it (and
+// waits for this before its port is open); nothing for a simulator started
+// otherwise.
+void tellStarterSimulatorRuns();

@@ -7,6 +7,7 @@
 #include "sim/ReplayFeeder.h"
 #include "sim/SimClock.h"
 #include "sim/SimOptions.h"
+#include "sim/SimPort.h"
 #include "sim/SimWindow.h"
 #include "sim/SimulatedBase.h"
 
@@ -176,5 +177,6 @@ int main(int argc, char **argv)
         reader = std::make_unique<CodeReader>(std::move(*input), readerEvents(base, clock, window, name));
     }
     base.begin();
+    tellStarterSimulatorRuns();
     return app->exec();
 }

@@ -87,31 +87,6 @@ private:
     std::thread thread_;
 };
 
-// A listening port whose queue is full: a connection to it hangs in its
-// handshake, as to a host behind a black hole.
-class FullQueue {
-public:
-    FullQueue() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address = plain::loopback(0);
-        socklen_t size = sizeof address;
-        ::bind(listener_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        ::listen(listener_.get(), 0);
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        for (FdHandle &filler : fillers_) {
-            filler = FdHandle(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            ::connect(filler.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        }
-    }
-    quint16 port() const { return port_; }
-
-private:
-    FdHandle listener_;
-    FdHandle fillers_[2];
-    quint16 port_ = 0;
-};
-
 class RelayFixture : public TwoStations {
 protected:
     void tick()
@@ -545,7 +520,7 @@ TEST_F(RelayFixture, AChatLineGivenUpForAStopIsSaidNotSent)
 // connection is watched apart from the one given up.
 TEST_F(RelayFixture, AStopGoesOutAtOnceWhileAnotherSendHangsInItsHandshake)
 {
-    FullQueue hole;
+    plain::FullQueue hole;
     SilentServer stopped(QStringLiteral("COM::9"));
     client->NMMsg->Port = hole.port();
     client->NMMsg->TimeOut = 800;

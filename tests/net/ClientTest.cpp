@@ -1,4 +1,5 @@
 #include "net/ESockError.h"
+#include "net/SocketIo.h"
 #include "net/TNMMsg.h"
 #include "tests/net/PlainSockets.h"
 
@@ -7,6 +8,14 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -230,6 +239,138 @@ TEST_F(Client, QuittingDuringTheWaitAbandonsTheSendQuietly)
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(events, QStringList{"sent"});
     EXPECT_EQ(server.received(), "00000001x"); // ends only when the client's socket closed
+}
+
+// One bound for the whole send, whichever step hangs: a peer whose queue is
+// full never completes the handshake, another never replies.
+TEST_F(Client, ASendGivesUpWithinItsTimeLimitWhicheverStepHangs)
+{
+    using namespace std::chrono;
+    const plain::FullQueue neverAccepts;
+    OneShotServer neverReplies(OneShotServer::Answer::NeverReply);
+    struct Peer {
+        const char *hangs;
+        quint16 port;
+        std::string error;
+        QStringList events;
+    };
+    const Peer peers[] = {
+        {"in the handshake", neverAccepts.port(), "La connection a échoué", {"failed"}},
+        {"waiting for the reply", neverReplies.port(), socketError(ETIMEDOUT).what(), {"sent"}},
+    };
+    client.TimeOut = 200;
+    for (const Peer &peer : peers) {
+        events.clear();
+        client.Port = peer.port;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(sendError("COM::7"), peer.error) << peer.hangs;
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        // Slack for a loaded machine, yet well under a bound ten times longer.
+        EXPECT_GT(took, 150ms) << peer.hangs << ": gave up after " << took.count() << " ms, bound 200 ms";
+        EXPECT_LT(took, 1500ms) << peer.hangs << ": gave up after " << took.count() << " ms, bound 200 ms";
+        EXPECT_EQ(events, peer.events) << peer.hangs;
+    }
+}
+
+// A send given up for a stop: its connection is reset before the stop's
+// connects, so nothing of the move can reach the server after the stop. The
+// server takes the move's connection and never reads it.
+TEST_F(Client, AnAbandonedSendIsResetBeforeTheNextGoesOut)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    int moveStateAtStop = -1;
+    QByteArray stopReceived;
+    std::thread server([&] {
+        const FdHandle move(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        FdHandle stop(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!move.isOpen() || !stop.isOpen())
+            return;
+        stopReceived = socketio::readExactly(stop.get(), 14).value_or("");
+        // A reset shows as an error on the move's socket; wait for it a while.
+        pollfd reset{move.get(), 0, 0};
+        ::poll(&reset, 1, 2000);
+        socklen_t size = sizeof moveStateAtStop;
+        ::getsockopt(move.get(), SOL_SOCKET, SO_ERROR, &moveStateAtStop, &size);
+        plain::writeBytes(stop.get(), serverReply);
+    });
+    std::string stopError = "not run";
+    client.OnMessageSent = [&] {
+        events << "sent";
+        if (events.size() == 1) // the move's: a stop asked for from its wait for the reply
+            QTimer::singleShot(0, [&] {
+                client.abandonPending();
+                stopError = sendError("COM::9");
+            });
+    };
+    bool abandoned = false;
+    try {
+        client.SendMsg("COM::7");
+    } catch (const SendAbandoned &) {
+        abandoned = true;
+    }
+    ::shutdown(listener.get(), SHUT_RDWR); // ends an accept no send came for
+    server.join();
+    EXPECT_TRUE(abandoned);
+    EXPECT_EQ(stopError, "");
+    EXPECT_EQ(reply, serverReply);
+    EXPECT_EQ(stopReceived, "00000006COM::9");
+    EXPECT_EQ(moveStateAtStop, ECONNRESET) << std::strerror(moveStateAtStop) << " on the move's connection";
+    EXPECT_EQ(events, (QStringList{"sent", "sent"}));
+}
+
+// A send given up at its bound resets its connection rather than closing
+// it: a close would still deliver what it had not sent, perhaps long after,
+// when the network comes back. The server reads the message, never replies.
+TEST_F(Client, ASendGivenUpAtItsBoundResetsItsConnection)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    client.TimeOut = 200;
+    int end = -1;
+    std::thread server([&] {
+        const FdHandle fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!fd.isOpen() || !socketio::readExactly(fd.get(), 14))
+            return;
+        char byte;
+        end = ::recv(fd.get(), &byte, 1, 0) == 0 ? 0 : errno;
+    });
+    EXPECT_EQ(sendError("COM::7"), socketError(ETIMEDOUT).what());
+    ::shutdown(listener.get(), SHUT_RDWR);
+    server.join();
+    EXPECT_EQ(end, ECONNRESET) << (end == 0 ? "an orderly close" : std::strerror(end));
+}
+
+// The echo says the message went out: it comes once both fields are
+// written, so a send that fails in its writes shows none. The server,
+// called from the echo, must already have the whole message.
+TEST_F(Client, TheEchoComesOnceTheWholeMessageIsWritten)
+{
+    quint16 port = 0;
+    const FdHandle listener = plain::listenOnLoopback(port);
+    client.Port = port;
+    client.FromName = "ABC";
+    const QByteArray whole = "0003ABC0006COM::7";
+    QByteArray atTheEcho;
+    client.OnMessageSent = [&] {
+        const FdHandle fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (atTheEcho.size() < whole.size() && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{fd.get(), POLLIN, 0};
+            char chunk[64];
+            if (::poll(&readable, 1, 100) == 1 && (readable.revents & POLLIN)) {
+                const ssize_t got = ::recv(fd.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+                if (got <= 0)
+                    break;
+                atTheEcho.append(chunk, got);
+            }
+        }
+        plain::writeBytes(fd.get(), serverReply);
+    };
+    EXPECT_EQ(sendError("COM::7"), "");
+    EXPECT_EQ(atTheEcho, whole) << "what the server had when the echo came";
 }
 
 } // namespace

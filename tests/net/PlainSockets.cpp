@@ -70,6 +70,21 @@ FdHandle listenOnLoopback(quint16 &port)
     return fd;
 }
 
+FullQueue::FullQueue() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    if (::bind(listener_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener_.get(), 0) != 0
+        || ::getsockname(listener_.get(), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        ADD_FAILURE() << "listen: " << std::strerror(errno);
+    port_ = ntohs(address.sin_port);
+    for (FdHandle &filler : fillers_) {
+        filler = FdHandle(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(filler.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+}
+
 QByteArray message(const QByteArray &name, const QByteArray &text)
 {
     const auto counted = [](const QByteArray &bytes) {

@@ -27,6 +27,19 @@ void resetAndClose(FdHandle &fd);
 // A listening socket on 127.0.0.1 at a port the system picks.
 FdHandle listenOnLoopback(quint16 &port);
 
+// A listening port whose queue is full: a connection to it hangs in its
+// handshake, as to a host behind a black hole.
+class FullQueue {
+public:
+    FullQueue();
+    quint16 port() const { return port_; }
+
+private:
+    FdHandle listener_;
+    FdHandle fillers_[2]; // a backlog of 0 still takes one
+    quint16 port_ = 0;
+};
+
 // A whole message as a client of any copy sends it.
 QByteArray message(const QByteArray &name, const QByteArray &text);
 

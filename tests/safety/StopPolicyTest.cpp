@@ -426,19 +426,39 @@ TEST_F(ServingPolicy, TwoClientsDrivingAreToldOnceUntilOneDrivesAlone)
     EXPECT_EQ(station.memo.size(), 2u) << "news again after the driver drove alone";
 }
 
-TEST_F(ServingPolicy, AStationThatStoodStillStopsItsBaseAndTakesNoStaleMove)
+// How long the station stood still (no timer ran), against a link timeout
+// of 500 ms: past it, the station stops its base and the move queued meanwhile
+// is stale, again at the next freeze; within it, nothing happened.
+struct Freeze {
+    std::chrono::milliseconds span;
+    bool stoodStill;
+};
+
+void PrintTo(const Freeze &freeze, std::ostream *out) { *out << freeze.span.count() << " ms"; }
+
+class StoodStill : public ServingPolicy, public testing::WithParamInterface<Freeze> {};
+
+TEST_P(StoodStill, PastTheLinkTimeoutTheBaseIsStoppedAndTheQueuedMoveIsStale)
 {
+    const Freeze freeze = GetParam();
     for (int run = 0; run < 2; ++run) {
         receive(driver, CodeLeft, now);
         const Clock::time_point queued = now + 300ms;
         port.take();
-        now += 2s; // stopped, swapped out: no timer ran
+        now += freeze.span;
         // The first thing it does on waking is a message queued meanwhile.
-        EXPECT_FALSE(receive(driver, CodeLeft, queued));
-        EXPECT_EQ(port.take(), Bytes{9});
-        EXPECT_EQ(station.memo.back(), QString::fromUtf8("Station figée : arrêt de la base"));
-        now += 1s;
+        EXPECT_EQ(receive(driver, CodeLeft, queued), !freeze.stoodStill) << "run " << run;
+        EXPECT_EQ(port.take(), freeze.stoodStill ? Bytes{9} : Bytes{7}) << "run " << run;
+        const std::vector<QString> told(freeze.stoodStill ? run + 1 : 0,
+                                        QString::fromUtf8("Station figée : arrêt de la base"));
+        EXPECT_EQ(station.memo, told) << "run " << run;
+        receive(driver, CodeStop, now);
+        idle(1s); // the next move is fresh
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Freezes, StoodStill,
+                         testing::Values(Freeze{2000ms, true}, Freeze{700ms, true}, Freeze{450ms, false}),
+                         [](const auto &info) { return std::to_string(info.param.span.count()) + "ms"; });
 
 } // namespace

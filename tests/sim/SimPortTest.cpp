@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,6 +88,46 @@ TEST(SimPortStart, ThatFailsIsAPortThatCannotBeOpened)
     makeProgram(notAProgram, "no interpreter line\n");
     const SimulatorNamed named(notAProgram);
     EXPECT_EQ(openError("sim"), "cannot start " + notAProgram + ": Exec format error");
+}
+
+// A simulator that refuses its arguments, or cannot show its window, ends
+// the station as any port that cannot be opened does: status 2, the
+// simulator's own line, then the station's.
+TEST(SimPortStart, ThatTheSimulatorRefusesEndsTheStation)
+{
+    struct Refusal {
+        const char *arguments;
+        const char *simulatorsLine;
+    };
+    const Refusal refusals[] = {
+        {"--bogus", "basestation-sim: Unknown option 'bogus'."},
+        {"--speed 99", "basestation-sim: bad --speed '99'"},
+        {"-platform nosuch", "basestation-sim: cannot open the window: no usable display"},
+    };
+    for (const Refusal &refusal : refusals) {
+        QProcess station;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BASESTATION_SIM"), QStringLiteral(BASESTATION_SIM_PROGRAM));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        station.setProcessEnvironment(environment);
+        station.start(QStringLiteral(BASESTATION_PROGRAM),
+                      {QStringLiteral("--port"), QStringLiteral("sim:") + QLatin1String(refusal.arguments)});
+        const bool ended = station.waitForFinished(patienceMs);
+        if (!ended) { // a station that took the port: it would run for ever
+            station.kill();
+            station.waitForFinished();
+        }
+        const QString err = QString::fromUtf8(station.readAllStandardError());
+        ASSERT_TRUE(ended) << refusal.arguments << ": the station still runs; it said:\n" << err.toStdString();
+        EXPECT_EQ(station.exitStatus(), QProcess::NormalExit) << refusal.arguments;
+        EXPECT_EQ(station.exitCode(), 2) << refusal.arguments;
+        const qsizetype own = err.indexOf(QLatin1String(refusal.simulatorsLine));
+        const qsizetype stations = err.indexOf(QStringLiteral("basestation: cannot start " BASESTATION_SIM_PROGRAM
+                                                              ": it ended at its start with status 2\n"));
+        EXPECT_GE(own, 0) << refusal.arguments << ": no line of the simulator's in\n" << err.toStdString();
+        EXPECT_GT(stations, own) << refusal.arguments << ": the station's line, after the simulator's, not in\n"
+                                 << err.toStdString();
+    }
 }
 
 std::string linkOf(const std::string &path)
