@@ -92,8 +92,15 @@ TEST_F(Writer, AProcessKilledMidStreamLeavesEveryLineItWroteWhole)
     ::munmap(shared, sizeof(std::atomic<int>));
     ASSERT_GE(returned, 5000);
 
+    // The kernel may cut the one write a kill interrupts (it stops between
+    // pages once a fatal signal is pending): only a line whose record never
+    // returned may be left cut, at the very end, where readers skip it.
     const std::string bytes = readFile(path());
-    EXPECT_EQ(bytes.back(), '\n') << "the last line is cut";
+    const std::size_t whole = bytes.rfind('\n') + 1;
+    if (whole < bytes.size()) {
+        EXPECT_EQ(bytes.compare(whole, 1, "{"), 0) << "a cut line starts as a line does";
+        ASSERT_EQ(::truncate(path().c_str(), off_t(whole)), 0);
+    }
     const std::vector<QJsonObject> lines = readJournal(path());
     // Every record that returned is in the file; the kill may have come
     // after the next one's write and before it returned.
