@@ -94,6 +94,10 @@ bool OrderRelay::carryStop(const Server &to, const OrderCause &cause)
         const Result result = failure.isEmpty() ? Result{Outcome::Sent, {}} : Result{Outcome::Failed, failure};
         if (result.outcome == Outcome::Sent)
             lastRoundTripMs_ = roundTripMs;
+        // The panel's server's link is as this stop found it: after a heal
+        // a retry may be the first message to get through.
+        const QByteArray acknowledgement(wire::reply, wire::replySize);
+        noteOutcome(to, result.outcome == Outcome::Sent ? &acknowledgement : nullptr, roundTripMs);
         journal(to, CodeStop, cause, result);
         if (result.outcome == Outcome::Sent) {
             acknowledged(to, CodeStop);
