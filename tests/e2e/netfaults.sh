@@ -398,8 +398,8 @@ E2E_PIDS+=($!)
 within 50 test -e "$COPILOT_TIMES" || fail "the copilot's port reader did not start"
 STATION_NETNS+=([base]="$net-server" [pilot]="$net-client" [copilot]="$net-chatter")
 start_on_display base "$TIMES" --port "trace:$E2E_DIR/server.fifo" --one-driver
-start_station pilot --safe-stop
-start_on_display copilot "$COPILOT_TIMES" --port "trace:$E2E_DIR/copilot.fifo" --send-timeout 1000 --listen-port 6712
+start_station pilot --safe-stop --journal "$E2E_DIR/pilot-journal.log"
+start_on_display copilot "$COPILOT_TIMES" --port "trace:$E2E_DIR/copilot.fifo" --send-timeout 1000 --listen-port 6712 --journal "$E2E_DIR/copilot-journal.log"
 from=$(now_us)
 click base Connexion Reseau Serveur
 click pilot Connexion Reseau
@@ -427,8 +427,9 @@ hold() {
 
 # 6. Escape on the pilot, Left held: its 9, then nothing while Left stays
 # held, through Ctrl+R too; Left let go and pressed again moves the base.
+from=$(now_us)
 hold pilot Left 4
-await_code 7 "$(now_us)" >/dev/null
+await_code 7 "$from" >/dev/null
 sleep 0.5
 pressed=$(now_us)
 press pilot Escape
@@ -456,8 +457,9 @@ within 30 has_code_since 9 "$from" || true
 # and no longer once it was.
 heal_s=5
 heal_bound_ms=1500
+from=$(now_us)
 hold pilot Left 1.2
-await_code 7 "$(now_us)" >/dev/null
+await_code 7 "$from" >/dev/null
 sleep 0.4
 partition
 cut=$(now_us)
@@ -485,6 +487,10 @@ else
   flaw "partition, release: no stop on the base's port within 5 s of the heal ($(codes_since "$cut"))"
 fi
 [ "$(moves_since "$cut")" = "" ] || flaw "partition, release: moves on the base's port after the partition: $(codes_since "$cut")"
+# A tick's stop whose SYN the partition lost may still wait for its bound,
+# though a stop has got through meanwhile: a click then would be refused
+# for it ("10037").
+within 20 title_lacks pilot "envoi en attente" || flaw "partition, release: a send still waits 2 s after the heal: $(title pilot)"
 
 # 8. The pilot clicks "<" to the base, its operator types the third host's
 # address into "Host:" and clicks "@": the base gets its stop, beside the
@@ -541,13 +547,23 @@ boxes() {
   DISPLAY=${!display_var} xdotool search --onlyvisible --name '^Basestation$' 2>/dev/null | wc -l
 }
 has_boxes() { [ "$(boxes copilot)" -ge "$1" ]; }
+# trying_port: the copilot's port of a connection to the base that waits for
+# its SYN's answer, if any; tries_afresh PORT: another such connection.
+trying_port() { ip netns exec "$net-chatter" ss -tnH state syn-sent dst "${ADDRESS[server]}" | awk '{ sub(/.*:/, "", $3); print $3; exit }'; }
+tries_afresh() {
+  local port
+  port=$(trying_port)
+  [ -n "$port" ] && [ "$port" != "$1" ]
+}
 cut_copilot() { fault 'iifname "chatter" oifname "server" drop' 'iifname "server" oifname "chatter" drop'; }
+boxes_partition_s=8
 escape_over_boxes() {
-  local count=$1 from pressed mine relayed
+  local count=$1 from cut healed pressed mine relayed
   from=$(now_us)
   click copilot Gauche
   await_code 7 "$from" >/dev/null
   cut_copilot
+  cut=$(now_us)
   click copilot Stop
   within 50 has_boxes 1 || flaw "$count boxes: \"@\" in the partition opened no box"
   while [ "$(boxes copilot)" -lt "$count" ]; do
@@ -556,13 +572,33 @@ escape_over_boxes() {
     press copilot Escape
     within 50 has_boxes $((open + 1)) || { flaw "$count boxes: Escape in the partition opened no box over $open"; break; }
   done
+  # Long enough for the emergency stops to fail more than three tries:
+  # each is given up after the 1 s send bound, and the next comes at most 1 s
+  # later. With the boxes up, healed just as a try begins, its SYN lost: the
+  # next try must not wait for that one to be given up and then for a
+  # back-off more.
+  sleep_until $((cut + boxes_partition_s * 1000000))
+  if [ "$count" -gt 1 ]; then
+    local stale
+    stale=$(trying_port)
+    within 50 tries_afresh "$stale" || flaw "$count boxes: no stop tried again in 5 s"
+  fi
+  healed=$(now_us)
   heal
   # Once they have got through, the title no longer says the link is lost.
+  # The ticks wait under the boxes: the stops tried again alone carry them.
   if [ "$count" -gt 1 ]; then
-    within 50 title_lacks copilot "ARRÊT NON TRANSMIS" \
-      || flaw "$count boxes: the emergency stops owed never got through after the heal: $(title copilot)"
-    within 20 title_lacks copilot "LIAISON PERDUE" \
-      || flaw "$count boxes: the title says the link is lost after the stops owed got through: $(title copilot)"
+    if ! within 50 title_lacks copilot "ARRÊT NON TRANSMIS"; then
+      flaw "$count boxes: the emergency stops owed never got through after the heal: $(title copilot)"
+    elif ! within 20 title_lacks copilot "LIAISON PERDUE"; then
+      flaw "$count boxes: the title says the link is lost after the stops owed got through: $(title copilot)"
+    fi
+    if has_code_since 9 "$healed"; then
+      local owed_ms
+      owed_ms=$(ms_between "$healed" "$(code_at 9 "$healed")")
+      echo "netfaults: $count boxes: healed as a try began, the emergency stop tried again reached the base's port $owed_ms ms after the heal (bound $heal_bound_ms ms)"
+      [ "$owed_ms" -le $heal_bound_ms ] || flaw "$count boxes: the stop tried again came later than $heal_bound_ms ms after the heal"
+    fi
   fi
   sleep 0.3
   echo "netfaults: $count boxes: healed, $(boxes copilot) boxes open, the copilot's title: $(title copilot)"
