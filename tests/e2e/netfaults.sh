@@ -487,10 +487,13 @@ else
   flaw "partition, release: no stop on the base's port within 5 s of the heal ($(codes_since "$cut"))"
 fi
 [ "$(moves_since "$cut")" = "" ] || flaw "partition, release: moves on the base's port after the partition: $(codes_since "$cut")"
-# A tick's stop whose SYN the partition lost may still wait for its bound,
-# though a stop has got through meanwhile: a click then would be refused
-# for it ("10037").
+# A stop whose SYN the partition lost may still wait for its bound, though
+# another has got through meanwhile: the tick's would refuse the next click
+# ("10037"), a try of the owed stop's would stop the base after it. The next
+# case waits until none is left.
 within 20 title_lacks pilot "envoi en attente" || flaw "partition, release: a send still waits 2 s after the heal: $(title pilot)"
+pilot_idle() { [ -z "$(ip netns exec "$net-client" ss -tnH state syn-sent state established dst "${ADDRESS[server]}")" ]; }
+within 30 pilot_idle || flaw "partition, release: the pilot still has a connection to the base open 3 s after the heal"
 
 # 8. The pilot clicks "<" to the base, its operator types the third host's
 # address into "Host:" and clicks "@": the base gets its stop, beside the
