@@ -561,19 +561,20 @@ tries_afresh() {
 cut_copilot() { fault 'iifname "chatter" oifname "server" drop' 'iifname "server" oifname "chatter" drop'; }
 boxes_partition_s=8
 escape_over_boxes() {
-  local count=$1 from cut healed pressed mine relayed
+  local count=$1 from cut healed pressed mine relayed case="$1 boxes"
+  [ "$count" -gt 1 ] || case="1 box"
   from=$(now_us)
   click copilot Gauche
   await_code 7 "$from" >/dev/null
   cut_copilot
   cut=$(now_us)
   click copilot Stop
-  within 50 has_boxes 1 || flaw "$count boxes: \"@\" in the partition opened no box"
+  within 50 has_boxes 1 || flaw "$case: \"@\" in the partition opened no box"
   while [ "$(boxes copilot)" -lt "$count" ]; do
     local open
     open=$(boxes copilot)
     press copilot Escape
-    within 50 has_boxes $((open + 1)) || { flaw "$count boxes: Escape in the partition opened no box over $open"; break; }
+    within 50 has_boxes $((open + 1)) || { flaw "$case: Escape in the partition opened no box over $open"; break; }
   done
   # Long enough for the emergency stops to fail more than three tries:
   # each is given up after the 1 s send bound, and the next comes at most 1 s
@@ -584,7 +585,7 @@ escape_over_boxes() {
   if [ "$count" -gt 1 ]; then
     local stale
     stale=$(trying_port)
-    within 50 tries_afresh "$stale" || flaw "$count boxes: no stop tried again in 5 s"
+    within 50 tries_afresh "$stale" || flaw "$case: no stop tried again in 5 s"
   fi
   healed=$(now_us)
   heal
@@ -592,32 +593,32 @@ escape_over_boxes() {
   # The ticks wait under the boxes: the stops tried again alone carry them.
   if [ "$count" -gt 1 ]; then
     if ! within 50 title_lacks copilot "ARRÊT NON TRANSMIS"; then
-      flaw "$count boxes: the emergency stops owed never got through after the heal: $(title copilot)"
+      flaw "$case: the emergency stops owed never got through after the heal: $(title copilot)"
     elif ! within 20 title_lacks copilot "LIAISON PERDUE"; then
-      flaw "$count boxes: the title says the link is lost after the stops owed got through: $(title copilot)"
+      flaw "$case: the title says the link is lost after the stops owed got through: $(title copilot)"
     fi
     if has_code_since 9 "$healed"; then
       local owed_ms
       owed_ms=$(ms_between "$healed" "$(code_at 9 "$healed")")
-      echo "netfaults: $count boxes: healed as a try began, the emergency stop tried again reached the base's port $owed_ms ms after the heal (bound $heal_bound_ms ms)"
-      [ "$owed_ms" -le $heal_bound_ms ] || flaw "$count boxes: the stop tried again came later than $heal_bound_ms ms after the heal"
+      echo "netfaults: $case: healed as a try began, the emergency stop tried again reached the base's port $owed_ms ms after the heal (bound $heal_bound_ms ms)"
+      [ "$owed_ms" -le $heal_bound_ms ] || flaw "$case: the stop tried again came later than $heal_bound_ms ms after the heal"
     fi
   fi
   sleep 0.3
-  echo "netfaults: $count boxes: healed, $(boxes copilot) boxes open, the copilot's title: $(title copilot)"
+  echo "netfaults: $case: healed with $(boxes copilot) open, the copilot's title: $(title copilot)"
   pressed=$(now_us)
   press copilot Escape
   if within 30 has_code_since 9 "$pressed" "$COPILOT_TIMES" && within 30 has_code_since 9 "$pressed"; then
     mine=$(ms_between "$pressed" "$(code_at 9 "$pressed" "$COPILOT_TIMES")")
     relayed=$(ms_between "$pressed" "$(code_at 9 "$pressed")")
-    echo "netfaults: $count boxes: from Escape's press to the 9 on the copilot's port $mine ms, on the base's port $relayed ms"
-    [ "$mine" -le $at_once_ms ] || flaw "$count boxes: Escape's stop reached the copilot's port later than $at_once_ms ms"
-    [ "$relayed" -le $at_once_ms ] || flaw "$count boxes: Escape's stop reached the base's port later than $at_once_ms ms"
+    echo "netfaults: $case: from Escape's press to the 9 on the copilot's port $mine ms, on the base's port $relayed ms"
+    [ "$mine" -le $at_once_ms ] || flaw "$case: Escape's stop reached the copilot's port later than $at_once_ms ms"
+    [ "$relayed" -le $at_once_ms ] || flaw "$case: Escape's stop reached the base's port later than $at_once_ms ms"
   else
-    flaw "$count boxes: Escape wrote or relayed no stop (copilot's port: $(codes_since "$pressed" "$COPILOT_TIMES"); base's: $(codes_since "$pressed"))"
+    flaw "$case: Escape wrote or relayed no stop (copilot's port: $(codes_since "$pressed" "$COPILOT_TIMES"); base's: $(codes_since "$pressed"))"
   fi
   sleep 0.3
-  echo "netfaults: $count boxes: after Escape, the copilot's title: $(title copilot)"
+  echo "netfaults: $case: after Escape, the copilot's title: $(title copilot)"
   while shows_error_box copilot; do dismiss_error_box copilot; done
   press copilot ctrl+r
 }
