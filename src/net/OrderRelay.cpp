@@ -83,6 +83,7 @@ bool OrderRelay::carryStop(const Server &to, const OrderCause &cause)
     if (!owed || owed->stopInFlight)
         return false;
     owed->stopWanted = owed->stopInFlight = true;
+    owed->triedAt = Clock::now();
     const QString text = commandMessage(CodeStop);
     if (hooks_.echo)
         hooks_.echo(to.fromName, text);
@@ -94,6 +95,10 @@ bool OrderRelay::carryStop(const Server &to, const OrderCause &cause)
         const Result result = failure.isEmpty() ? Result{Outcome::Sent, {}} : Result{Outcome::Failed, failure};
         if (result.outcome == Outcome::Sent)
             lastRoundTripMs_ = roundTripMs;
+        // The panel's server's link is as this stop found it: after a heal
+        // a retry may be the first message to get through.
+        const QByteArray acknowledgement(wire::reply, wire::replySize);
+        noteOutcome(to, result.outcome == Outcome::Sent ? &acknowledgement : nullptr, roundTripMs);
         journal(to, CodeStop, cause, result);
         if (result.outcome == Outcome::Sent) {
             acknowledged(to, CodeStop);
@@ -117,6 +122,8 @@ OrderRelay::Result OrderRelay::sendOrder(const Server &to, std::uint8_t code, co
     // a stop is owed to it.
     if (isMovingCode(code))
         owe(to);
+    else if (Owed *owed = owedTo(to); owed && code == CodeStop)
+        owed->triedAt = Clock::now();
     const Result result = send(to, commandMessage(code), asker, nullptr);
     journal(to, code, cause, result);
     if (result.outcome == Outcome::Sent)
@@ -262,7 +269,7 @@ void OrderRelay::stopFailed(const Server &server)
     if (!owed)
         return; // a stop that nothing made owed: the operator's box tells it
     owed->stopWanted = true;
-    scheduleRetry();
+    scheduleRetry(Clock::now() - owed->triedAt);
     if (hooks_.changed)
         hooks_.changed();
 }
@@ -276,13 +283,14 @@ QStringList OrderRelay::stopsOwed() const
     return servers;
 }
 
-void OrderRelay::scheduleRetry()
+void OrderRelay::scheduleRetry(Clock::duration spent)
 {
     if (retry_.isActive())
         return;
     if (std::none_of(owed_.begin(), owed_.end(), [this](const Owed &o) { return retries(o); }))
         return;
-    retry_.start(nextRetryIn_);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(spent);
+    retry_.start(std::max(nextRetryIn_ - waited, std::chrono::milliseconds(0)));
     nextRetryIn_ = std::min(nextRetryIn_ * 2, longestRetry);
 }
 

@@ -113,7 +113,10 @@ public:
     // per failing run for the station's own.
     bool saysFailureLines() const { return asker_ == Asker::Operator || !stationFailureSaid_; }
 
-    // Back-off of an owed stop's tries: first after this, doubled each time, never above the last.
+    // Back-off of an owed stop's tries: first after this, doubled each time,
+    // never above the last; counted from the start of the try that failed, so
+    // that one given up after its bound is followed at once, not a back-off
+    // later.
     static constexpr std::chrono::milliseconds firstRetry{200};
     static constexpr std::chrono::milliseconds longestRetry{1000};
     // The bound on a stop carried beside the message client, when that has none.
@@ -125,6 +128,7 @@ private:
         bool stopWanted = false;   // a stop was asked for and not yet acknowledged
         bool stopInFlight = false; // one is on its way
         bool urgent = false;       // the emergency stop's: tried with or without setRetryStops
+        Clock::time_point triedAt; // when the last stop to it set out
     };
 
     Result relayStop(const OrderCause &cause, Asker asker, bool evenAfterStop);
@@ -139,7 +143,7 @@ private:
     void tellOwed() const;
     void noteOutcome(const Server &to, const QByteArray *reply, double roundTripMs);
     void journal(const Server &to, std::uint8_t code, const OrderCause &cause, const Result &result) const;
-    void scheduleRetry();
+    void scheduleRetry(Clock::duration spent = {});
     void retryOwedStops();
     bool retries(const Owed &owed) const
     {

@@ -106,13 +106,15 @@ python3 "$(dirname "$0")/port_clock.py" "$E2E_DIR/server.fifo" "$TIMES" &
 E2E_PIDS+=($!)
 within 50 test -e "$TIMES" || fail "the port's reader did not start"
 
-# codes_since US: the codes that came from US on, each as MS:CODE, MS after US.
-codes_since() { awk -v from="$1" '$1 >= from { printf "%s%d:%d", sep, ($1 - from) / 1000, $2; sep = " " }' "$TIMES"; }
+# codes_since US [TIMES]: the codes that came from US on, each as MS:CODE,
+# MS after US, on the server's port or the one TIMES stamps.
+codes_since() { awk -v from="$1" '$1 >= from { printf "%s%d:%d", sep, ($1 - from) / 1000, $2; sep = " " }' "${2:-$TIMES}"; }
 # plain_codes_since US: the same codes alone.
 plain_codes_since() { awk -v from="$1" '$1 >= from { printf "%s%d", sep, $2; sep = " " }' "$TIMES"; }
-# code_at CODE US: the time of the first CODE from US on; empty if none.
-code_at() { awk -v code="$1" -v from="$2" '$1 >= from && $2 == code { print $1; exit }' "$TIMES"; }
-has_code_since() { [ -n "$(code_at "$1" "$2")" ]; }
+# code_at CODE US [TIMES]: the time of the first CODE from US on, on the
+# server's port or the one TIMES stamps; empty if none.
+code_at() { awk -v code="$1" -v from="$2" '$1 >= from && $2 == code { print $1; exit }' "${3:-$TIMES}"; }
+has_code_since() { [ -n "$(code_at "$@")" ]; }
 # await_code CODE US: waits up to 5 s for a CODE from US on and prints its time.
 await_code() {
   within 50 has_code_since "$1" "$2" || fail "no $1 on the server's port ($(codes_since "$2"))"
@@ -140,9 +142,14 @@ STATION_NETNS=([server]="$net-server" [client]="$net-client")
 start_on_display server "$TIMES" --port "trace:$E2E_DIR/server.fifo" --link-timeout $timeout_ms --safe-stop
 start_station client --safe-stop --send-timeout $send_bound_ms
 click server Connexion Reseau Serveur
-click client Connexion Reseau Edit3
-keys client keydown ctrl+a sleep 0.1 keyup ctrl+a
-keys client type --delay 120 "${ADDRESS[server]}"
+# type_into NAME EDIT TEXT: station NAME's EDIT made TEXT, typed as an operator does.
+type_into() {
+  click "$1" "$2"
+  keys "$1" keydown ctrl+a sleep 0.1 keyup ctrl+a
+  keys "$1" type --delay 120 "$3"
+}
+click client Connexion Reseau
+type_into client Edit3 "${ADDRESS[server]}"
 click client Client Clavier
 await_code 9 0 >/dev/null
 sleep 0.5
@@ -303,9 +310,7 @@ heard_at() { awk -v text="$1" -v from="$2" '$1 >= from && $NF == text { print $1
 has_heard_since() { [ -n "$(heard_at "$1" "$2")" ]; }
 listening() { [ -n "$(ip netns exec "$net-chatter" ss -tlnH sport = :6711)" ]; }
 within 50 listening || fail "the listener did not start ($(cat "$E2E_DIR/listener.log"))"
-click client Edit3
-keys client keydown ctrl+a sleep 0.1 keyup ctrl+a
-keys client type --delay 120 "${ADDRESS[chatter]}"
+type_into client Edit3 "${ADDRESS[chatter]}"
 click client DXDraw
 
 hung_port() {
@@ -406,7 +411,251 @@ stop_while_a_repeat_hangs() {
 }
 with_tries stop_while_a_repeat_hangs
 
-for name in server client; do
+# Part two: the emergency stop, and the stop owed to every server a move
+# went to. A serving station "base" with one driver at a time and nothing
+# that stops its base by itself (no link timeout, no safe stop), on the same
+# port reader; a client "pilot" with the safe stop, whose failed stops are
+# tried again, and a client "copilot" on the third host without it, whose
+# port is stamped as the server's is, and whose own message server listens
+# beside the listener there. Each figure below is printed for the record.
+kill "$server_PID" "$client_PID"
+wait "$server_PID" "$client_PID" 2>/dev/null || true
+COPILOT_TIMES=$E2E_DIR/copilot.times
+mkfifo "$E2E_DIR/copilot.fifo"
+python3 "$(dirname "$0")/port_clock.py" "$E2E_DIR/copilot.fifo" "$COPILOT_TIMES" &
+E2E_PIDS+=($!)
+within 50 test -e "$COPILOT_TIMES" || fail "the copilot's port reader did not start"
+STATION_NETNS+=([base]="$net-server" [pilot]="$net-client" [copilot]="$net-chatter")
+start_on_display base "$TIMES" --port "trace:$E2E_DIR/server.fifo" --one-driver
+start_station pilot --safe-stop --journal "$E2E_DIR/pilot-journal.log"
+start_on_display copilot "$COPILOT_TIMES" --port "trace:$E2E_DIR/copilot.fifo" --send-timeout 1000 --listen-port 6712 --journal "$E2E_DIR/copilot-journal.log"
+from=$(now_us)
+click base Connexion Reseau Serveur
+click pilot Connexion Reseau
+type_into pilot Edit3 "${ADDRESS[server]}"
+click pilot Client Clavier
+click copilot Connexion Reseau
+type_into copilot Edit2 Brenn
+type_into copilot Edit3 "${ADDRESS[server]}"
+click copilot Client Clavier
+within 50 has_code_since 9 "$from" || fail "part two's set-up: no stop from the clients ($(codes_since "$from"))"
+sleep 0.5
+[ -z "$(moves_since "$from")" ] || fail "part two's set-up: the base's port ran '$(plain_codes_since "$from")'"
+echo "netfaults: part two: two clients on a server with one driver (its port: $(plain_codes_since "$from"))"
+
+title_says() { [[ "$(title "$1")" == *"$2"* ]]; }
+title_lacks() { ! title_says "$@"; }
+# press NAME KEYS: KEYS pressed on station NAME's display and held as a finger holds them.
+press() { keys "$1" keydown "$2" sleep "$(hold_time)" keyup "$2"; }
+# hold NAME KEY SECONDS: KEY held on station NAME for SECONDS in the
+# background (HOLD_PID); returns at once.
+hold() {
+  keys "$1" keydown "$2" sleep "$3" keyup "$2" >/dev/null 2>&1 &
+  HOLD_PID=$!
+}
+
+# 6. Escape on the pilot, Left held: its 9, then nothing while Left stays
+# held, through Ctrl+R too; Left let go and pressed again moves the base.
+from=$(now_us)
+hold pilot Left 4
+await_code 7 "$from" >/dev/null
+sleep 0.5
+pressed=$(now_us)
+press pilot Escape
+stopped=$(await_code 9 "$pressed")
+sleep 0.5
+echo "netfaults: Escape, Left held: the 9 came $(ms_between "$pressed" "$stopped") ms after the press; the pilot's title: $(title pilot)"
+title_says pilot "ARRÊT D'URGENCE (Ctrl+R pour reprendre)" || flaw "Escape, Left held: the pilot's title does not say the latch: $(title pilot)"
+sleep 0.7
+press pilot ctrl+r
+sleep 1
+echo "netfaults: Escape, Left held: after Ctrl+R, Left still held, the pilot's title: $(title pilot)"
+left_released
+[ -z "$(moves_since "$stopped")" ] \
+  || flaw "Escape, Left held: the base moved again after the stop, Ctrl+R included: $(codes_since "$stopped")"
+title_lacks pilot "ARRÊT D'URGENCE" || flaw "Escape, Left held: Ctrl+R did not lift the latch: $(title pilot)"
+from=$(now_us)
+press pilot Left
+within 30 has_code_since 7 "$from" || flaw "Escape, Left held: Left pressed afresh after Ctrl+R moved nothing"
+within 30 has_code_since 9 "$from" || true
+
+# 7. A partition, Left let go in it, so that the release's stop fails;
+# healed heal_s s later (a shorter time than an operator's 20 s, which
+# would show nothing more): the stop owed goes out by itself within
+# heal_bound_ms, and the pilot's title says it was not sent until then,
+# and no longer once it was.
+heal_s=5
+heal_bound_ms=1500
+from=$(now_us)
+hold pilot Left 1.2
+await_code 7 "$from" >/dev/null
+sleep 0.4
+partition
+cut=$(now_us)
+left_released
+within 50 title_says pilot "ARRÊT NON TRANSMIS" || flaw "partition, release: the pilot's title never said the stop was not sent: $(title pilot)"
+echo "netfaults: partition, release: the pilot's title in the partition: $(title pilot)"
+while [ "$(now_us)" -lt $((cut + heal_s * 1000000)) ]; do
+  title_says pilot "ARRÊT NON TRANSMIS" \
+    || { flaw "partition, release: the pilot's title stopped saying the stop was not sent, $(ms_between "$cut" "$(now_us)") ms into the partition: $(title pilot)"; break; }
+  sleep 0.25
+done
+sleep_until $((cut + heal_s * 1000000))
+# Stamped as the heal begins: the stop may get through before the command
+# returns, and the figure is then the longer by the command's time, never
+# the shorter.
+healed=$(now_us)
+heal
+if within 50 has_code_since 9 "$healed"; then
+  owed=$(code_at 9 "$healed")
+  echo "netfaults: partition, release: healed after $heal_s s, the owed stop reached the base's port $(ms_between "$healed" "$owed") ms after the heal (bound $heal_bound_ms ms)"
+  [ "$(ms_between "$healed" "$owed")" -le $heal_bound_ms ] || flaw "partition, release: the owed stop came later than $heal_bound_ms ms after the heal"
+  within 20 title_lacks pilot "ARRÊT NON TRANSMIS" || flaw "partition, release: the pilot's title still says the stop was not sent after it was: $(title pilot)"
+  echo "netfaults: partition, release: the pilot's title after the stop: $(title pilot)"
+else
+  flaw "partition, release: no stop on the base's port within 5 s of the heal ($(codes_since "$cut"))"
+fi
+[ "$(moves_since "$cut")" = "" ] || flaw "partition, release: moves on the base's port after the partition: $(codes_since "$cut")"
+# A stop whose SYN the partition lost may still wait for its bound, though
+# another has got through meanwhile: the tick's would refuse the next click
+# ("10037"), a try of the owed stop's would stop the base after it. The next
+# case waits until none is left.
+within 20 title_lacks pilot "envoi en attente" || flaw "partition, release: a send still waits 2 s after the heal: $(title pilot)"
+pilot_idle() { [ -z "$(ip netns exec "$net-client" ss -tnH state syn-sent state established dst "${ADDRESS[server]}")" ]; }
+within 30 pilot_idle || flaw "partition, release: the pilot still has a connection to the base open 3 s after the heal"
+
+# 8. The pilot clicks "<" to the base, its operator types the third host's
+# address into "Host:" and clicks "@": the base gets its stop, beside the
+# new host's.
+click pilot Souris
+from=$(now_us)
+click pilot Gauche
+await_code 7 "$from" >/dev/null
+type_into pilot Edit3 "${ADDRESS[chatter]}"
+stamped_click pilot Stop
+if within 30 has_code_since 9 "$RELEASED"; then
+  echo "netfaults: host changed: the first server's stop came $(ms_between "$RELEASED" "$(code_at 9 "$RELEASED")") ms after \"@\"'s release"
+else
+  flaw "host changed: no stop on the first server's port after \"@\" ($(codes_since "$from"))"
+fi
+within 30 has_heard_since COM::9 "$RELEASED" || flaw "host changed: the new host heard no stop ($(heard_since "$RELEASED"))"
+sleep 0.5
+echo "netfaults: host changed: the pilot's title: $(title pilot)"
+type_into pilot Edit3 "${ADDRESS[server]}"
+click pilot Clavier
+
+# 9. The pilot holds Left, then the copilot holds Right: the base follows the
+# pilot alone until it lets go (the copilot's release stops it too, as any
+# client's stop does), and the copilot's Right pressed again 2.5 s after
+# both drives it.
+from=$(now_us)
+hold pilot Left 2.5
+await_code 7 "$from" >/dev/null
+keys copilot keydown Right sleep 3 keyup Right >/dev/null 2>&1 &
+other=$!
+sleep 1
+echo "netfaults: one driver: the base's title with both holding: $(title base)"
+left_released
+wait "$other" 2>/dev/null || true
+pilot_stop=$(await_code 9 "$from")
+echo "netfaults: one driver: the base's port while both held (ms:code): $(codes_since "$from")"
+[[ "$(moves_since "$from")" =~ ^7( 7)*$ ]] || flaw "one driver: the base's port ran '$(codes_since "$from")', the copilot's Right among the pilot's Left"
+grep -q "Ordre refusé de Brenn : Tarvel_ conduit" "$E2E_DIR/base.log" || flaw "one driver: the copilot's refusal was not said on standard error"
+sleep 2.5
+taken=$(now_us)
+press copilot Right
+within 30 has_code_since 8 "$taken" || flaw "one driver: the copilot's Right after the pilot let go moved nothing ($(codes_since "$pilot_stop"))"
+within 30 has_code_since 9 "$taken" || true
+echo "netfaults: one driver: the base's port from the pilot's stop on (ms:code): $(codes_since "$pilot_stop")"
+
+# 10. Error boxes on the copilot, from its stops that failed in a partition
+# (one from "@", then one more for each Escape in it); healed, then Escape
+# with the boxes still open: its stop is written on the copilot's port and
+# relayed at once. With three boxes, the emergency stops tried meanwhile
+# have got through first: Escape is the only order on its way.
+# boxes NAME: how many error boxes station NAME shows.
+boxes() {
+  local display_var="${1}_DISPLAY"
+  DISPLAY=${!display_var} xdotool search --onlyvisible --name '^Basestation$' 2>/dev/null | wc -l
+}
+has_boxes() { [ "$(boxes copilot)" -ge "$1" ]; }
+# trying_port: the copilot's port of a connection to the base that waits for
+# its SYN's answer, if any; tries_afresh PORT: another such connection.
+trying_port() { ip netns exec "$net-chatter" ss -tnH state syn-sent dst "${ADDRESS[server]}" | awk '{ sub(/.*:/, "", $3); print $3; exit }'; }
+tries_afresh() {
+  local port
+  port=$(trying_port)
+  [ -n "$port" ] && [ "$port" != "$1" ]
+}
+cut_copilot() { fault 'iifname "chatter" oifname "server" drop' 'iifname "server" oifname "chatter" drop'; }
+boxes_partition_s=8
+escape_over_boxes() {
+  local count=$1 from cut healed pressed mine relayed case="$1 boxes"
+  [ "$count" -gt 1 ] || case="1 box"
+  from=$(now_us)
+  click copilot Gauche
+  await_code 7 "$from" >/dev/null
+  cut_copilot
+  cut=$(now_us)
+  click copilot Stop
+  within 50 has_boxes 1 || flaw "$case: \"@\" in the partition opened no box"
+  while [ "$(boxes copilot)" -lt "$count" ]; do
+    local open
+    open=$(boxes copilot)
+    press copilot Escape
+    within 50 has_boxes $((open + 1)) || { flaw "$case: Escape in the partition opened no box over $open"; break; }
+  done
+  # Long enough for the emergency stops to fail more than three tries:
+  # each is given up after the 1 s send bound, and the next comes at most 1 s
+  # later. With the boxes up, healed just as a try begins, its SYN lost: the
+  # next try must not wait for that one to be given up and then for a
+  # back-off more.
+  sleep_until $((cut + boxes_partition_s * 1000000))
+  if [ "$count" -gt 1 ]; then
+    local stale
+    stale=$(trying_port)
+    within 50 tries_afresh "$stale" || flaw "$case: no stop tried again in 5 s"
+  fi
+  healed=$(now_us)
+  heal
+  # Once they have got through, the title no longer says the link is lost.
+  # The ticks wait under the boxes: the stops tried again alone carry them.
+  if [ "$count" -gt 1 ]; then
+    if ! within 50 title_lacks copilot "ARRÊT NON TRANSMIS"; then
+      flaw "$case: the emergency stops owed never got through after the heal: $(title copilot)"
+    elif ! within 20 title_lacks copilot "LIAISON PERDUE"; then
+      flaw "$case: the title says the link is lost after the stops owed got through: $(title copilot)"
+    fi
+    if has_code_since 9 "$healed"; then
+      local owed_ms
+      owed_ms=$(ms_between "$healed" "$(code_at 9 "$healed")")
+      echo "netfaults: $case: healed as a try began, the emergency stop tried again reached the base's port $owed_ms ms after the heal (bound $heal_bound_ms ms)"
+      [ "$owed_ms" -le $heal_bound_ms ] || flaw "$case: the stop tried again came later than $heal_bound_ms ms after the heal"
+    fi
+  fi
+  sleep 0.3
+  echo "netfaults: $case: healed with $(boxes copilot) open, the copilot's title: $(title copilot)"
+  pressed=$(now_us)
+  press copilot Escape
+  if within 30 has_code_since 9 "$pressed" "$COPILOT_TIMES" && within 30 has_code_since 9 "$pressed"; then
+    mine=$(ms_between "$pressed" "$(code_at 9 "$pressed" "$COPILOT_TIMES")")
+    relayed=$(ms_between "$pressed" "$(code_at 9 "$pressed")")
+    echo "netfaults: $case: from Escape's press to the 9 on the copilot's port $mine ms, on the base's port $relayed ms"
+    [ "$mine" -le $at_once_ms ] || flaw "$case: Escape's stop reached the copilot's port later than $at_once_ms ms"
+    [ "$relayed" -le $at_once_ms ] || flaw "$case: Escape's stop reached the base's port later than $at_once_ms ms"
+  else
+    flaw "$case: Escape wrote or relayed no stop (copilot's port: $(codes_since "$pressed" "$COPILOT_TIMES"); base's: $(codes_since "$pressed"))"
+  fi
+  sleep 0.3
+  echo "netfaults: $case: after Escape, the copilot's title: $(title copilot)"
+  while shows_error_box copilot; do dismiss_error_box copilot; done
+  press copilot ctrl+r
+}
+click copilot Souris
+escape_over_boxes 1
+escape_over_boxes 3
+
+for name in server client base pilot copilot; do
   echo "netfaults: $name's log:"
   sed 's/^/  /' "$E2E_DIR/$name.log"
 done
