@@ -89,27 +89,28 @@ bool OrderRelay::carryStop(const Server &to, const OrderCause &cause)
         hooks_.echo(to.fromName, text);
     const QByteArray message = wire::countedField(toWindows1252(to.fromName)) + wire::countedField(toWindows1252(text));
     const auto bound = client_.TimeOut > 0 ? std::chrono::milliseconds(client_.TimeOut) : courierBound;
-    courier_.send(to.host, to.port, message, bound, [this, to, cause](const QString &failure, double roundTripMs) {
-        if (Owed *owed = owedTo(to))
-            owed->stopInFlight = false;
-        const Result result = failure.isEmpty() ? Result{Outcome::Sent, {}} : Result{Outcome::Failed, failure};
-        if (result.outcome == Outcome::Sent)
-            lastRoundTripMs_ = roundTripMs;
-        // The panel's server's link is as this stop found it: after a heal
-        // a retry may be the first message to get through.
-        const QByteArray acknowledgement(wire::reply, wire::replySize);
-        noteOutcome(to, result.outcome == Outcome::Sent ? &acknowledgement : nullptr, roundTripMs);
-        journal(to, CodeStop, cause, result);
-        if (result.outcome == Outcome::Sent) {
-            acknowledged(to, CodeStop);
-            stationFailureSaid_ = false;
-        } else {
-            failed(to, Asker::Station, failure);
-            stopFailed(to);
-        }
-        if (hooks_.ended)
-            hooks_.ended(CodeStop, result.outcome == Outcome::Sent);
-    });
+    owed->stopOnItsWay =
+        courier_.send(to.host, to.port, message, bound, [this, to, cause](const QString &failure, double roundTripMs) {
+            if (Owed *owed = owedTo(to))
+                owed->stopInFlight = false;
+            const Result result = failure.isEmpty() ? Result{Outcome::Sent, {}} : Result{Outcome::Failed, failure};
+            if (result.outcome == Outcome::Sent)
+                lastRoundTripMs_ = roundTripMs;
+            // The panel's server's link is as this stop found it: after a heal
+            // a retry may be the first message to get through.
+            const QByteArray acknowledgement(wire::reply, wire::replySize);
+            noteOutcome(to, result.outcome == Outcome::Sent ? &acknowledgement : nullptr, roundTripMs);
+            journal(to, CodeStop, cause, result);
+            if (result.outcome == Outcome::Sent) {
+                acknowledged(to, CodeStop);
+                stationFailureSaid_ = false;
+            } else {
+                failed(to, Asker::Station, failure);
+                stopFailed(to);
+            }
+            if (hooks_.ended)
+                hooks_.ended(CodeStop, result.outcome == Outcome::Sent);
+        });
     if (hooks_.changed)
         hooks_.changed();
     return true;
@@ -242,10 +243,16 @@ void OrderRelay::tellOwed() const
 
 // A stop acknowledged settles what the server was owed; a move acknowledged
 // supersedes a stop that had failed before it: the operator drives again.
+// A stop still on its way to that server is stale now, sent before this
+// order: given up, so that it cannot land after a fresh move.
 void OrderRelay::acknowledged(const Server &server, std::uint8_t code)
 {
     if (server.sameAs(hooks_.panelServer()))
         lastRelayed_ = code;
+    if (Owed *owed = owedTo(server); owed && owed->stopInFlight) {
+        StopCourier::abandon(owed->stopOnItsWay);
+        owed->stopInFlight = false;
+    }
     if (code == CodeStop) {
         const auto before = owed_.size();
         std::erase_if(owed_, [&](const Owed &o) { return o.server.sameAs(server); });

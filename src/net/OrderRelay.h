@@ -127,6 +127,7 @@ private:
         Server server;
         bool stopWanted = false;   // a stop was asked for and not yet acknowledged
         bool stopInFlight = false; // one is on its way
+        StopCourier::Ticket stopOnItsWay;
         bool urgent = false;       // the emergency stop's: tried with or without setRetryStops
         Clock::time_point triedAt; // when the last stop to it set out
     };

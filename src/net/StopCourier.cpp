@@ -22,6 +22,7 @@ public:
         connect(&socket_, &QTcpSocket::readyRead, this, [this] { read(); });
         connect(&socket_, &QTcpSocket::errorOccurred, this, [this] { end(socket_.errorString()); });
         bound_.setSingleShot(true);
+        bound_.setTimerType(Qt::PreciseTimer); // a coarse timer may run a twentieth over
         connect(&bound_, &QTimer::timeout, this, [this] { end(socketErrorText(10060)); });
         roundTrip_.start();
     }
@@ -31,6 +32,14 @@ public:
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         bound_.start(bound);
         socket_.connectToHost(host, port);
+    }
+
+    void abandon()
+    {
+        done_ = {};
+        bound_.stop();
+        socket_.abort();
+        deleteLater();
     }
 
 private:
@@ -70,8 +79,16 @@ private:
 
 } // namespace
 
-void StopCourier::send(const QString &host, quint16 port, const QByteArray &message, std::chrono::milliseconds bound,
-                       Done done)
+StopCourier::Ticket StopCourier::send(const QString &host, quint16 port, const QByteArray &message,
+                                      std::chrono::milliseconds bound, Done done)
 {
-    (new Delivery(this, message, std::move(done)))->start(host, port, bound);
+    auto *delivery = new Delivery(this, message, std::move(done));
+    delivery->start(host, port, bound);
+    return delivery;
+}
+
+void StopCourier::abandon(const Ticket &ticket)
+{
+    if (auto *delivery = static_cast<Delivery *>(ticket.data()))
+        delivery->abandon();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -16,8 +17,16 @@ public:
     // The reply came whole and was a station's (an empty failure), or why not.
     using Done = std::function<void(const QString &failure, double roundTripMs)>;
 
+    // A delivery on its way; null once it ended.
+    using Ticket = QPointer<QObject>;
+
     explicit StopCourier(QObject *parent = nullptr) : QObject(parent) {}
 
     // `message` is the whole message, both counted fields.
-    void send(const QString &host, quint16 port, const QByteArray &message, std::chrono::milliseconds bound, Done done);
+    Ticket send(const QString &host, quint16 port, const QByteArray &message, std::chrono::milliseconds bound,
+                Done done);
+    // Gives a delivery up, its connection reset, without a word to its Done:
+    // a stop that a later order to the same server made stale must not land
+    // after that order.
+    static void abandon(const Ticket &ticket);
 };

@@ -34,58 +34,7 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-// A server that reads every message whole, notes when it came, and replies
-// only to the text it is told to: for any other, a station hung after its
-// kernel took the connection.
-class SilentServer {
-public:
-    explicit SilentServer(const QString &answered) : listener_(plain::listenOnLoopback(port_))
-    {
-        thread_ = std::thread([this, answered] {
-            for (;;) {
-                FdHandle fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-                if (!fd.isOpen())
-                    return;
-                const auto field = [&] {
-                    const auto count = socketio::readExactly(fd.get(), wire::countSize);
-                    return count ? socketio::readExactly(fd.get(), count->toInt()) : std::nullopt;
-                };
-                const auto name = field();
-                const auto text = field();
-                if (!name || !text)
-                    continue;
-                const std::lock_guard lock(mutex_);
-                received_.push_back({QString::fromLatin1(*text), std::chrono::steady_clock::now()});
-                if (QString::fromLatin1(*text) == answered)
-                    socketio::writeAll(fd.get(), QByteArray(wire::reply, wire::replySize));
-                held_.push_back(std::move(fd));
-            }
-        });
-    }
-    ~SilentServer()
-    {
-        ::shutdown(listener_.get(), SHUT_RDWR);
-        thread_.join();
-    }
-    quint16 port() const { return port_; }
-    struct Message {
-        QString text;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::vector<Message> received()
-    {
-        const std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    quint16 port_ = 0;
-    FdHandle listener_;
-    std::mutex mutex_;
-    std::vector<Message> received_;
-    std::vector<FdHandle> held_;
-    std::thread thread_;
-};
+using plain::SilentServer;
 
 class RelayFixture : public TwoStations {
 protected:

@@ -172,6 +172,26 @@ TEST_F(RelayTest, TheGuardIsToldOfEachServerAsTheMoveToItGoesOut)
     EXPECT_EQ(guardsStops.back(), QStringList{silentName}) << "the acknowledged stop settles its server alone";
 }
 
+// A stop still on its way when the operator drives again is stale: given
+// up, it cannot stop the base after the fresh move, nor be tried again.
+TEST_F(RelayTest, AStopOnItsWayIsGivenUpOnceANewerMoveIsAcknowledged)
+{
+    plain::SilentServer server(QStringLiteral("COM::7")); // answers Left, takes the stops and answers none
+    panelPort = server.port();
+    relay->setRetryStops(true);
+    EXPECT_EQ(order(CodeRight), OrderRelay::Outcome::Failed) << "its reply never came: it may stand all the same";
+    EXPECT_EQ(order(CodeStop), OrderRelay::Outcome::Failed) << "no answer within the bound";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() == 3; }, 2000)) << "the stop tried again";
+    EXPECT_EQ(order(CodeLeft), OrderRelay::Outcome::Sent);
+    QTest::qWait(1500);
+    QStringList texts;
+    for (const auto &message : server.received())
+        texts << message.text;
+    EXPECT_EQ(texts, (QStringList{"COM::8", "COM::9", "COM::9", "COM::7"}));
+    EXPECT_TRUE(relay->stopsOwed().isEmpty());
+    EXPECT_TRUE(relay->moveMayStand());
+}
+
 TEST_F(RelayTest, NoMoveGoesOutWhileMotionIsBlockedButStopsDo)
 {
     Server server;

@@ -2,6 +2,7 @@
 
 #include "net/SocketIo.h"
 #include "net/WakeUp.h"
+#include "net/WireFormat.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -170,6 +171,42 @@ bool OneShotServer::wasConnected()
     if (thread_.joinable())
         thread_.join();
     return connected_;
+}
+
+SilentServer::SilentServer(const QString &answered) : listener_(listenOnLoopback(port_))
+{
+    thread_ = std::thread([this, answered] {
+        for (;;) {
+            FdHandle fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!fd.isOpen())
+                return;
+            const auto field = [&] {
+                const auto count = socketio::readExactly(fd.get(), wire::countSize);
+                return count ? socketio::readExactly(fd.get(), count->toInt()) : std::nullopt;
+            };
+            const auto name = field();
+            const auto text = field();
+            if (!name || !text)
+                continue;
+            const std::lock_guard lock(mutex_);
+            received_.push_back({QString::fromLatin1(*text), std::chrono::steady_clock::now()});
+            if (QString::fromLatin1(*text) == answered)
+                socketio::writeAll(fd.get(), QByteArray(wire::reply, wire::replySize));
+            held_.push_back(std::move(fd));
+        }
+    });
+}
+
+SilentServer::~SilentServer()
+{
+    ::shutdown(listener_.get(), SHUT_RDWR);
+    thread_.join();
+}
+
+std::vector<SilentServer::Message> SilentServer::received()
+{
+    const std::lock_guard lock(mutex_);
+    return received_;
 }
 
 } // namespace plain

@@ -3,12 +3,16 @@
 #include "posix/FdHandle.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 // The other copy, written with nothing but blocking sockets, to check ours against.
 namespace plain {
@@ -73,6 +77,29 @@ private:
     QByteArray received_;
     bool connected_ = false;
     std::promise<void> released_;
+    std::thread thread_;
+};
+
+// A server that reads every message whole, notes when it came, and replies
+// only to the text it is told to: for any other, a station hung after its
+// kernel took the connection.
+class SilentServer {
+public:
+    explicit SilentServer(const QString &answered);
+    ~SilentServer();
+    quint16 port() const { return port_; }
+    struct Message {
+        QString text;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Message> received();
+
+private:
+    quint16 port_ = 0;
+    FdHandle listener_;
+    std::mutex mutex_;
+    std::vector<Message> received_;
+    std::vector<FdHandle> held_;
     std::thread thread_;
 };
 
