@@ -67,9 +67,10 @@ struct Options {
     QCommandLineOption speedUp{QStringLiteral("speed-up"),
                                QStringLiteral("--replay: play the session N times faster (1)."), QStringLiteral("N"),
                                QStringLiteral("1")};
-    QCommandLineOption besideStation{QStringLiteral("beside-station"),
-                                     QStringLiteral("Put the window in the bottom-right corner of the screen, clear "
-                                                    "of a station's in the top-left one (--port sim does so).")};
+    QCommandLineOption besideStation{
+        QStringLiteral("beside-station"),
+        QStringLiteral("Put the window in the bottom-right corner of the screen, clear "
+                       "of a station's in the top-left one (a station on the simulated base asks for it).")};
 };
 
 QString helpText(QCommandLineParser &parser)
