@@ -141,7 +141,7 @@ run_case() {
     # Now and then weston on Xvfb stops following the pointer from the start
     # (it reports one entry at a corner and no motion): not the station's
     # doing, so that case starts again on a new compositor.
-    echo "wayland: the compositor delivers no click; starting it again" >&2
+    echo "wayland: the compositor delivers no click ($(grep -c 'wl_pointer@' "$wire") pointer events reached the station); starting it again" >&2
     kill "$station" "$WESTON_PID" 2>/dev/null || true
     wait "$station" "$WESTON_PID" 2>/dev/null || true
     COMPOSITOR_FAILED=yes
@@ -184,14 +184,16 @@ run_case() {
 }
 
 # run_case_on_a_working_compositor SAFE_STOP: run_case, on a new compositor
-# when one delivers no input, four times at most.
+# when one delivers no input, eight times at most: on a machine busy with a
+# sanitizer build's tests, four in a row were seen to follow no pointer.
 run_case_on_a_working_compositor() {
-  for _ in 1 2 3 4; do
+  for _ in 1 2 3 4 5 6 7 8; do
     COMPOSITOR_FAILED=no
     run_case "$1"
     [ "$COMPOSITOR_FAILED" = yes ] || return 0
+    sleep 1
   done
-  fail "four compositors in a row delivered no click"
+  fail "eight compositors in a row delivered no click"
 }
 
 run_case_on_a_working_compositor on
