@@ -89,7 +89,7 @@ click_control() {
 VIEW_TOP_DRAGGED=60
 GRAB_ABOVE=4
 drag_on_screen() {
-  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - GRAB_ABOVE)) sleep 0.2 mousedown 1 sleep 0.5 \
+  xdotool mousemove $((VIEW_X + 200)) $((VIEW_Y - GRAB_ABOVE)) sleep 0.6 mousedown 1 sleep 0.5 \
     mousemove 300 $((VIEW_TOP_DRAGGED - GRAB_ABOVE)) sleep 0.2 mouseup 1
   settled_view
   ((VIEW_Y == VIEW_TOP_DRAGGED))
