@@ -6,6 +6,7 @@
 #include "input/DXInput.h"
 #include "input/VirtualPad.h"
 #include "tests/support/RecordingPort.h"
+#include "tests/support/VirtualJoystick.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,16 +21,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-bool noJoystickPresent()
-{
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
-        return false;
-    const bool none = SDL_NumJoysticks() == 0;
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    return none;
-}
 
 // A shown station steering its own base, whose pads follow `settings`; the
 // ticks are run by hand, and none other runs.

@@ -1,6 +1,7 @@
 #include "app/PortSpec.h"
 #include "base/BasePort.h"
 #include "base/PortBackend.h"
+#include "tests/base/OpenError.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ std::string readFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string openError(const std::string &spec)
-{
-    try {
-        openPort(spec);
-    } catch (const PortOpenError &error) {
-        return error.what();
-    }
-    return {};
 }
 
 TEST(TracePort, AppendsExactlyTheBytesOrderedAndKeepsWhatWasThere)

@@ -2,6 +2,7 @@
 #include "app/PortSpec.h"
 #include "base/DeviceAccess.h"
 #include "base/PortBackend.h"
+#include "tests/base/OpenError.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string openError(const std::string &spec)
-{
-    try {
-        openPort(spec);
-    } catch (const PortOpenError &error) {
-        return error.what();
-    }
-    return {};
-}
 
 TEST(SerialPort, OpensTheLineRawAtTheRateAndWithTheOptionsAsked)
 {

@@ -3,6 +3,7 @@
 // choice among pads, a mappings file, and pads that come and go.
 #include "input/VirtualPad.h"
 #include "tests/input/InputTestSupport.h"
+#include "tests/support/VirtualJoystick.h"
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -12,17 +13,6 @@
 #include <optional>
 
 namespace {
-
-// No pad of the machine's own may take part.
-bool noJoystickPresent()
-{
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
-        return false;
-    const bool none = SDL_NumJoysticks() == 0;
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    return none;
-}
 
 PadSettings withEnable(int button)
 {

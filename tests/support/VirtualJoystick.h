@@ -4,6 +4,18 @@
 
 #include <cstdint>
 
+// No joystick of the machine's own is present, which could take part in a
+// test of virtual ones.
+inline bool noJoystickPresent()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        return false;
+    const bool none = SDL_NumJoysticks() == 0;
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    return none;
+}
+
 // A virtual joystick with X, Y and Z, 33 buttons and a hat, the only one
 // present while the test runs: a plain joystick, for which SDL has no
 // game-controller mapping (pads with one: input/VirtualPad.h).
